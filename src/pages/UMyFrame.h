@@ -1,0 +1,37 @@
+#pragma once
+// The contract between the main window (and the command-line tool) and every configuration
+// page. The main window drives pages only through this interface.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+class TMemIniFile;
+class IMyFrame;
+
+// The change handler the main window gives each page; the page passes itself as sender.
+using TNotifyEvent = std::function<void(IMyFrame *sender)>;
+
+class IMyFrame {
+public:
+    virtual ~IMyFrame() = default;
+
+    virtual void SetOnUpdateUI(TNotifyEvent handler) = 0;
+    virtual TNotifyEvent GetOnUpdateUI() const = 0;
+    virtual void InitConfig(bool force) = 0;
+    virtual void Config2Controls() = 0;
+    virtual void Controls2Config() = 0;
+    virtual void SaveConfig(TMemIniFile &F) = 0;
+    virtual void LoadConfig(TMemIniFile &F) = 0;
+    virtual QString GetReportUse() = 0;
+    virtual int GetState() = 0;
+    virtual void SetState(int state) = 0;
+    // A reply line: code (-1 when the line does not start with four hex digits), the text after
+    // the code, that text decoded two hex digits per byte (at most 2048 bytes) and the byte count.
+    virtual void OnReceive(int cmd, const QString &args, const uint8_t *buf, int buflen) = 0;
+    virtual void PrepareTransmit(QStringList &commands) = 0;
+    virtual void PrepareReceive(QStringList &commands) = 0;
+
+    // The section name of the page in a configuration document ("FrameLowFreq", ...).
+    virtual QString ComponentName() const = 0;
+};
