@@ -1,0 +1,185 @@
+#pragma once
+// The reader link without a window: one port, the framing of the active protocol, and the
+// command transactions with their time-outs, dialogs, OSDP polling and boot-mode exchanges.
+// The console window owns one TCommLink and shows its log; zentactl and the tests use the same
+// object. Waiting is a nested event loop: replies, timers and clicks run inside every wait.
+#include "link/UFraming.h"
+#include "link/ULinkPort.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+// Log colours, in QRgb layout (0xAARRGGBB): QColor::fromRgb(colour) shows them.
+using TLogColor = quint32;
+constexpr TLogColor clLogOlive = 0xFF808000;   // commands sent
+constexpr TLogColor clLogGreen = 0xFF008000;   // reply lines received
+constexpr TLogColor clLogFuchsia = 0xFFFF00FF; // raw bytes sent in a boot mode
+constexpr TLogColor clLogPurple = 0xFF800080;  // raw bytes or frames received in a boot mode
+constexpr TLogColor clLogRed = 0xFFFF0000;     // bootloader errors
+
+// Where the link hands things up to the rooms above it. Every hook may stay empty.
+struct TLinkHooks {
+    // The tag list: offered every candidate reply line first; true = identification data, consumed.
+    std::function<bool(const QString &line)> OnReceiveID;
+    // The main window: every other reply line with its code (-1 for a line without one), the text
+    // after the code, that text decoded two hex digits per byte (at most 2048) and the count.
+    std::function<void(int cmd, const QString &args, const uint8_t *buf, int buflen)> OnReceive;
+    // The main window, after CloseComm.
+    std::function<void()> OnDisconnect;
+    // Firmware update (bmDFU): every received byte.
+    std::function<void(uint8_t b)> OnDfuReceive;
+    // Bluetooth module update (bmRN4020): reply lines and time-outs.
+    std::function<void(const QString &line)> OnRN4020Receive;
+    std::function<void()> OnRN4020Timeout;
+    // LEGIC module update: bytes in bmSM6300_TRANSPARENT, lines in bmSM6300, time-outs in both.
+    std::function<void(uint8_t b)> OnSM6300ReceiveByte;
+    std::function<void(const QString &line)> OnSM6300Receive;
+    std::function<void()> OnSM6300Timeout;
+};
+
+class TCommLink : public QObject {
+    Q_OBJECT
+public:
+    // Without a port of its own choosing the link uses the real serial port.
+    explicit TCommLink(QObject *parent = nullptr);
+    // Uses `port` (not owned; it must outlive the link), e.g. one end of a TMemoryPortPair.
+    explicit TCommLink(ILinkPort *port, QObject *parent = nullptr);
+    ~TCommLink() override;
+
+    TLinkHooks Hooks;
+
+    // ---- Port and link parameters
+    ILinkPort *Port() const { return FPort; }
+    // "COM" and a number 1..255 (any letter case; a blank and a description may follow, as in the
+    // port dialog's entries), or a device path ("/dev/ttyUSB0", a pseudo-terminal) or a bare
+    // device name ("ttyUSB0"). Anything else leaves the port unchanged. An open port is reopened.
+    void SetComPort(const QString &value);
+    QString GetComPort() const { return FPortName; }
+    void SetBaudRate(int baud);
+    int BaudRate() const;
+    TProtocol Protocol() const { return FProtocol; }
+    void SetProtocol(TProtocol protocol);
+    int DeviceAddr() const { return FDeviceAddr; }
+    void SetDeviceAddr(int addr) { FDeviceAddr = addr; }
+
+    // Opens the port as set up above; false (with PortErrorString) when it cannot be opened.
+    bool OpenPort();
+    QString PortErrorString() const;
+    bool IsOpen() const;
+    // Stops polling, closes the port, ends any wait and calls Hooks.OnDisconnect.
+    void CloseComm();
+
+    // ---- Transactions
+    bool TransmitCommand(const QString &cmd, int timo, bool verbose);
+    bool TransmitAll(const QStringList &commands);
+    bool WaitUntilDone();
+    void Retransmit();
+    void StartTimeout(int timo, bool verbose);
+    void UpdateTimeout(int timo);
+    void StopTimeout();
+    // A transaction is outstanding exactly while the command timer runs.
+    bool IsOutstanding() const;
+    // The outcome flag of the command timer: 0 = ended normally, 1 = timed out.
+    int CommTimeoutTag() const { return FCommTag; }
+    bool Verbose() const { return FVerbose; }
+
+    // ---- OSDP polling
+    void StartPoll();
+    void StopPoll();
+    bool Polling() const { return FPolling; }
+    bool SendPoll(int addr);
+
+    // ---- Framing
+    // Fills TxBuf/TxLen for `s` (code TxCmd) to FDeviceAddr; false when it cannot be built.
+    bool BuildOsdpPacket(const QString &s);
+    // The reply line of one complete packet; a NAK with an error code marks TxCmd as failed.
+    QString ParseOsdpPacket(const uint8_t *packet, int length);
+    void ProcessLine(const QString &line);
+    // Feeds bytes to the receive path as if the port had delivered them.
+    void ReceiveBytes(const QByteArray &bytes);
+    int RxPtr() const { return FRx.RxPtr; }
+
+    // ---- Boot modes
+    void SetBootMode(TBootMode mode, int timo, int code);
+    TBootMode BootMode() const { return FBootMode; }
+    // The result code of the last boot mode (BootModeTimer's tag): 0 = ended normally, 1 = timed out.
+    int BootModeResult() const { return FBootTag; }
+    bool BootModeWaiting() const;
+    bool TransmitBootCommand(int cmdlen, const uint8_t *cmdbuf, int timo);
+    bool TransmitBootCommand(const QByteArray &cmd, int timo);
+
+    // ---- Log
+    void AppendString(const QString &text, TLogColor colour);
+
+    // Transaction state, as the other parts read it.
+    uint8_t TxBuf[TX_BUF_SIZE] = {};
+    int TxLen = 0;
+    int TxCmd = 0;   // code of the command being sent
+    int RxCmd = -1;  // reply code that answered TxCmd, -1 while none
+
+signals:
+    void logLine(const QString &text, TLogColor colour);
+    // Every non-empty reply line received (also in boot modes that take lines).
+    void lineReceived(const QString &line);
+    void openChanged(bool open);
+
+    // Internal: a wait condition may have changed.
+    void waitStateChanged();
+
+private:
+    void init();
+    void onReadyRead();
+    void onPortFailed(const QString &reason);
+    void handleLinkLost();
+    void onCommTimeout();
+    void onPollTimer();
+    void onBootModeTimeout();
+    void processByte(uint8_t b);
+    bool writeCommand(const QString &cmd);
+    bool CommErrorDialog();
+    void TimeoutDialog();
+    void reportLinkLost();
+    void waitWhile(const std::function<bool()> &condition);
+
+    std::unique_ptr<ILinkPort> FOwnedPort;
+    ILinkPort *FPort = nullptr;
+    QString FPortName = QStringLiteral("COM1");
+
+    TProtocol FProtocol = PROT_STANDARD;
+    int FDeviceAddr = 0;
+    TBootMode FBootMode = bmIDLE;
+    TRxAssembler FRx;
+
+    QTimer *CommTimeout = nullptr;
+    int FCommTag = 0;
+    bool FVerbose = false;
+    QString FTransmitString;
+    int FTransmitTimeout = 0;
+
+    QTimer *PollTimer = nullptr;
+    bool FPolling = false;
+
+    QTimer *BootModeTimer = nullptr;
+    int FBootTag = 0;
+
+    // Bytes read from the port and not yet fed to the receive path. A handler that waits
+    // inside the receive path (a nested event loop) keeps consuming the same queue, in order.
+    QByteArray FRxQueue;
+    qsizetype FRxPos = 0;
+
+    // Connection loss: set when the port broke or a sending step failed; cleared by OpenPort.
+    bool FLinkLost = false;
+    bool FLostShown = false;
+    int FCloseCount = 0;     // CloseComm calls so far: a wait that sees it change ends
+    int FTransmitDepth = 0;  // sending calls in progress, which report a loss themselves
+};
+
+// The link of the program (set by whoever owns it: the console window, zentactl); may be null.
+TCommLink *CommLink();
+void SetCommLink(TCommLink *link);

@@ -1,0 +1,168 @@
+#include "ULinkPort.h"
+
+#include <QMetaObject>
+#include <QSerialPort>
+
+// ---------------------------------------------------------------- TSerialLinkPort
+
+TSerialLinkPort::TSerialLinkPort(QObject *parent)
+    : ILinkPort(parent), FPort(new QSerialPort(this))
+{
+    connect(FPort, &QSerialPort::readyRead, this, &ILinkPort::readyRead);
+    connect(FPort, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onError(int(e)); });
+}
+
+TSerialLinkPort::~TSerialLinkPort()
+{
+    // No failure reports while the port object goes away with us.
+    FPort->disconnect(this);
+}
+
+void TSerialLinkPort::setPortName(const QString &name)
+{
+    FName = name;
+    if (!FPort->isOpen())
+        FPort->setPortName(name);
+}
+
+QString TSerialLinkPort::portName() const { return FName; }
+
+bool TSerialLinkPort::setBaudRate(int baud)
+{
+    FBaud = baud;
+    return FPort->setBaudRate(baud);
+}
+
+int TSerialLinkPort::baudRate() const { return FBaud; }
+
+bool TSerialLinkPort::open()
+{
+    if (FPort->isOpen())
+        return true;
+    FPort->setPortName(FName);
+    FPort->setBaudRate(FBaud);
+    FPort->setDataBits(QSerialPort::Data8);
+    FPort->setParity(QSerialPort::NoParity);
+    FPort->setStopBits(QSerialPort::OneStop);
+    FPort->setFlowControl(QSerialPort::NoFlowControl);
+    if (!FPort->open(QIODevice::ReadWrite))
+        return false;
+    // Some ports (pseudo-terminals among them) have no modem lines; that is not a failure.
+    FPort->setDataTerminalReady(true);
+    FPort->setRequestToSend(true);
+    FPort->clearError();
+    return true;
+}
+
+void TSerialLinkPort::close()
+{
+    if (FPort->isOpen())
+        FPort->close();
+    FPort->clearError();
+}
+
+bool TSerialLinkPort::isOpen() const { return FPort->isOpen(); }
+
+bool TSerialLinkPort::write(const QByteArray &data)
+{
+    if (!FPort->isOpen())
+        return false;
+    return FPort->write(data) == data.size();
+}
+
+QByteArray TSerialLinkPort::readAll() { return FPort->readAll(); }
+
+QString TSerialLinkPort::errorString() const { return FPort->errorString(); }
+
+void TSerialLinkPort::onError(int error)
+{
+    switch (QSerialPort::SerialPortError(error)) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        if (FPort->isOpen())
+            emit failed(FPort->errorString());
+        break;
+    default:
+        // Open errors are reported by open(); modem-line and time-out notices change nothing.
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- TMemoryPort
+
+TMemoryPort::TMemoryPort(QObject *parent) : ILinkPort(parent) {}
+
+bool TMemoryPort::open()
+{
+    if (FOpenFails) {
+        FError = QStringLiteral("Cannot open the port");
+        return false;
+    }
+    FOpen = true;
+    FError.clear();
+    return true;
+}
+
+void TMemoryPort::close()
+{
+    FOpen = false;
+    FInbox.clear();
+}
+
+bool TMemoryPort::write(const QByteArray &data)
+{
+    if (!FOpen)
+        return false;
+    if (FWriteFails) {
+        FError = QStringLiteral("Write error");
+        return false;
+    }
+    written += data;
+    if (FPeer)
+        FPeer->deliver(data);
+    return true;
+}
+
+void TMemoryPort::deliver(const QByteArray &data)
+{
+    if (!FOpen)
+        return; // nobody listens at this end: the bytes are lost, as on a real cable
+    FInbox += data;
+    if (FNotifyPending)
+        return;
+    FNotifyPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FNotifyPending = false;
+            if (FOpen && !FInbox.isEmpty())
+                emit readyRead();
+        },
+        Qt::QueuedConnection);
+}
+
+QByteArray TMemoryPort::readAll()
+{
+    QByteArray r;
+    r.swap(FInbox);
+    return r;
+}
+
+void TMemoryPort::breakPort(const QString &reason)
+{
+    FError = reason;
+    if (FOpen)
+        emit failed(reason);
+}
+
+// ---------------------------------------------------------------- TMemoryPortPair
+
+TMemoryPortPair::TMemoryPortPair(QObject *parent)
+    : QObject(parent), FA(new TMemoryPort(this)), FB(new TMemoryPort(this))
+{
+    FA->FPeer = FB;
+    FB->FPeer = FA;
+    FA->setPortName(QStringLiteral("mem-a"));
+    FB->setPortName(QStringLiteral("mem-b"));
+}

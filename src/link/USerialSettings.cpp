@@ -1,0 +1,7 @@
+#include "USerialSettings.h"
+
+TSerialSettings &SerialSettings()
+{
+    static TSerialSettings settings;
+    return settings;
+}
