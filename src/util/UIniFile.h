@@ -7,32 +7,32 @@
 //   section or key the program does not know survives a read/write round trip.
 // - Parsing: "[name]" starts a section (the name trimmed); "key=value" adds a key to the current
 //   section, the key trimmed, the value the text after the first "=" exactly as it stands.
-//   Blank lines, comments (";" or "#"), lines without "=" and keys before any section are skipped.
-//   A key that appears twice in one section keeps its first value, like the lookup of the
-//   original platform (the first match wins).
+//   Blank lines, comments (";"), lines without "=", lines with an empty key and keys before any
+//   section are skipped. A key that appears twice in one section is kept (and written back), but
+//   reads and writes see its first occurrence. A section that appears twice is merged into the
+//   first one.
+//   The value is kept as it stands (blanks included), so a text such as a blank suffix survives;
+//   ReadInteger and ReadBool ignore surrounding blanks.
 // - Serialising: "[Section]" then its "key=value" lines; one empty line after every section
 //   except the last.
 // - Writing an existing key keeps its position and its original spelling; writing to a missing
 //   section appends the section at the end, a missing key at the end of its section.
+// - Section and key names are trimmed on every call, and CR/LF inside names and values are
+//   written as blanks, so what is written reads back the same after a round trip through text
+//   and a value can never start a line of its own. Keys must not contain "=".
 // - ReadInteger accepts decimal and the hex forms "$1F", "0x1F", "0X1F" (with an optional
-//   leading "-"), surrounding blanks allowed; anything else or out of int range gives the default.
+//   leading "+" or "-"), surrounding blanks allowed. Hex covers the 32 bits ("$FFFFFFFF" reads
+//   -1, as a value written from an unsigned field comes back); a decimal outside the int range,
+//   a hex value above 32 bits or any other text gives the default.
 // - ReadBool is ReadInteger(...) != 0; WriteBool writes "1" or "0".
 // - Lookups go through a per-section hash index, so large documents stay linear.
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <memory>
-#include <vector>
 
 class TMemIniFile {
 public:
     TMemIniFile() = default;
-    TMemIniFile(const TMemIniFile &other);
-    TMemIniFile &operator=(const TMemIniFile &other);
-    TMemIniFile(TMemIniFile &&) noexcept = default;
-    TMemIniFile &operator=(TMemIniFile &&) noexcept = default;
-    ~TMemIniFile();
-
     void SetStrings(const QStringList &lines);   // parse (replaces the whole content)
     QStringList GetStrings() const;              // serialise
     void Clear();
@@ -49,16 +49,29 @@ public:
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
 
-    // The whole text of the document (GetStrings joined with "\n", ending with "\n").
+    // The whole document as one text: GetStrings joined with "\n", with a final "\n".
     QString Text() const;
-    void SetText(const QString &text);           // splits at CR LF, LF or CR and parses
+    // Splits at CR LF, LF or CR and parses (SetStrings).
+    void SetText(const QString &text);
+
+    // The integer reading of ReadInteger, for callers that hold a value text of their own.
+    static bool ParseInteger(const QString &text, int &value);
 
 private:
-    struct Section;
-    Section *find(const QString &section) const;
-    Section &findOrAdd(const QString &section);
-    void rebuildIndex();
+    struct TEntry {
+        QString Key;
+        QString Value;
+    };
+    struct TSection {
+        QString Name;
+        QList<TEntry> Entries;
+        QHash<QString, int> Index;  // folded key -> position of its first entry
+        void Reindex();
+    };
+    const TSection *FindSection(const QString &section) const;
+    TSection &FindOrAddSection(const QString &section);
+    void ReindexSections();
 
-    std::vector<std::unique_ptr<Section>> FSections;
-    QHash<QString, int> FIndex;  // lower-case section name -> position in FSections
+    QList<TSection> FSections;
+    QHash<QString, int> FIndex;  // folded section name -> position in FSections
 };
