@@ -170,20 +170,18 @@ void TCommLink::CloseComm()
 
 // ---------------------------------------------------------------- receiving
 
-void TCommLink::onReadyRead()
-{
-    FRxQueue += FPort->readAll();
-    // A handler below may wait in a nested event loop; new bytes read there are appended to the
-    // same queue and consumed by the innermost call, so the order of bytes is kept.
-    while (FRxPos < FRxQueue.size())
-        processByte(uint8_t(FRxQueue.at(FRxPos++)));
-    FRxQueue.clear();
-    FRxPos = 0;
-}
+void TCommLink::onReadyRead() { ReceiveBytes(FPort->readAll()); }
 
 void TCommLink::ReceiveBytes(const QByteArray &bytes)
 {
     FRxQueue += bytes;
+    drainRx();
+}
+
+void TCommLink::drainRx()
+{
+    // A handler below may wait in a nested event loop. The bytes after the one being handled
+    // stay in the queue; the wait drains them (and whatever arrives meanwhile) in order.
     while (FRxPos < FRxQueue.size())
         processByte(uint8_t(FRxQueue.at(FRxPos++)));
     FRxQueue.clear();
@@ -345,6 +343,10 @@ void TCommLink::waitWhile(const std::function<bool()> &condition)
     while (condition()) {
         QEventLoop loop;
         connect(this, &TCommLink::waitStateChanged, &loop, &QEventLoop::quit);
+        // Waiting from inside the receive path: the rest of the bytes already read may hold
+        // the very answer waited for.
+        if (FRxPos < FRxQueue.size())
+            QMetaObject::invokeMethod(this, &TCommLink::drainRx, Qt::QueuedConnection);
         loop.exec();
     }
 }

@@ -135,6 +135,7 @@ signals:
 private:
     void init();
     void onReadyRead();
+    void drainRx();
     void onPortFailed(const QString &reason);
     void handleLinkLost();
     void onCommTimeout();

@@ -1,0 +1,292 @@
+#include "link/ui/USelCom.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// What the dialog loses when an optional choice is switched off.
+constexpr int kOptionalHeight = 65;
+
+QComboBox *makeCombo(const QString &name, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(false);
+    c->setMinimumWidth(300);
+    return c;
+}
+
+QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+} // namespace
+
+QList<TComPortEntry> TFormSelCom::SystemPorts()
+{
+    QList<TComPortEntry> list;
+    const auto ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports) {
+#ifdef Q_OS_WIN
+        const QString name = info.portName();        // "COM5"
+#else
+        const QString name = info.systemLocation();  // "/dev/ttyUSB0": what the link opens
+#endif
+        if (!name.isEmpty())
+            list.append({name, info.description()});
+    }
+    return list;
+}
+
+QString TFormSelCom::CleanDescription(const QString &description)
+{
+    QString d = description;
+    const int cut = d.indexOf(QLatin1String("(COM"));
+    if (cut >= 0)
+        d.truncate(cut);
+    return d.trimmed();
+}
+
+TFormSelCom::TFormSelCom(QWidget *parent, TComPortSource source)
+    : QDialog(parent), FSource(source ? std::move(source) : TComPortSource(&TFormSelCom::SystemPorts))
+{
+    setObjectName(QStringLiteral("FormSelCom"));
+    setWindowTitle(QStringLiteral("Select Port"));
+    setModal(true);
+
+    LabelPorts = makeLabel(QStringLiteral("LabelPorts"), QStringLiteral("Please select the communication port:"), this);
+    PortsComboBox = makeCombo(QStringLiteral("PortsComboBox"), this);
+    LabelBaudrate = makeLabel(QStringLiteral("LabelBaudrate"), QStringLiteral("Baudrate:"), this);
+    BaudrateComboBox = makeCombo(QStringLiteral("BaudrateComboBox"), this);
+    LabelProtocol = makeLabel(QStringLiteral("LabelProtocol"), QStringLiteral("Communication protocol:"), this);
+    ProtocolCombobox = makeCombo(QStringLiteral("ProtocolCombobox"), this);
+    LabelAddress = makeLabel(QStringLiteral("LabelAddress"), QStringLiteral("Device address:"), this);
+    AddressCombobox = makeCombo(QStringLiteral("AddressCombobox"), this);
+    AddressCombobox->setMaxVisibleItems(16);
+
+    PanelButtons = new QWidget(this);
+    PanelButtons->setObjectName(QStringLiteral("PanelButtons"));
+    OkBtn = new QPushButton(QStringLiteral("OK"), PanelButtons);
+    OkBtn->setObjectName(QStringLiteral("OkBtn"));
+    OkBtn->setDefault(true);
+    AbortBtn = new QPushButton(QStringLiteral("Cancel"), PanelButtons);
+    AbortBtn->setObjectName(QStringLiteral("AbortBtn"));
+    AbortBtn->setAutoDefault(false);
+    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(AbortBtn, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout(PanelButtons);
+    buttons->setContentsMargins(0, 8, 0, 0);
+    buttons->addStretch(1);
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(AbortBtn);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 12);
+    layout->setSpacing(4);
+    const std::pair<QLabel *, QComboBox *> rows[] = {{LabelPorts, PortsComboBox},
+                                                     {LabelBaudrate, BaudrateComboBox},
+                                                     {LabelProtocol, ProtocolCombobox},
+                                                     {LabelAddress, AddressCombobox}};
+    for (const auto &[label, combo] : rows) {
+        layout->addWidget(label);
+        layout->addWidget(combo);
+        layout->addSpacing(8);
+    }
+    layout->addStretch(1);
+    layout->addWidget(PanelButtons);
+
+    connect(PortsComboBox, &QComboBox::currentIndexChanged, this, &TFormSelCom::UpdateAddressEnabling);
+    connect(ProtocolCombobox, &QComboBox::currentIndexChanged, this, &TFormSelCom::UpdateAddressEnabling);
+
+    // The designed height is the one with every choice on show.
+    layout->activate();
+    FFormHeight = sizeHint().height();
+    resize(sizeHint().width(), FFormHeight);
+
+    GetComPortsList();
+    FillPorts();
+    BaudrateComboBox->clear();
+
+    SetBaudrateEnable(false, 0, {});
+    SetProtocolEnable(false, {});
+    SetAddressEnable(false, {});
+}
+
+TFormSelCom::~TFormSelCom() = default;
+
+void TFormSelCom::GetComPortsList()
+{
+    FHaveComPortsList = true;
+    QList<TComPortEntry> ports = FSource ? FSource() : QList<TComPortEntry>();
+    // Sorted as text, the way people read port names in a list: COM10 comes before COM2.
+    std::stable_sort(ports.begin(), ports.end(), [](const TComPortEntry &a, const TComPortEntry &b) {
+        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    });
+    FComPortsList.clear();
+    FDescriptions.clear();
+    for (const auto &p : ports) {
+        FComPortsList << p.name;
+        FDescriptions << CleanDescription(p.description);
+    }
+}
+
+void TFormSelCom::FillPorts()
+{
+    const QSignalBlocker block(PortsComboBox);
+    PortsComboBox->clear();
+    for (int i = 0; i < FComPortsList.size(); ++i) {
+        QString text = FComPortsList[i];
+        if (!FDescriptions.value(i).isEmpty())
+            text += QStringLiteral(" (") + FDescriptions[i] + QLatin1Char(')');
+        PortsComboBox->addItem(text);
+    }
+    PortsComboBox->setCurrentIndex(FComPortsList.isEmpty() ? -1 : 0);
+}
+
+void TFormSelCom::SetOptionalHeight(bool shown)
+{
+    resize(width(), shown ? FFormHeight : FFormHeight - kOptionalHeight);
+}
+
+void TFormSelCom::SetBaudrateEnable(bool baudena, int nrofbaudselections, const QList<int> &baudlist)
+{
+    FBaudrateEnable = baudena;
+    LabelBaudrate->setVisible(baudena);
+    BaudrateComboBox->setVisible(baudena);
+    SetOptionalHeight(baudena);
+    if (!baudena)
+        return;
+    const QSignalBlocker block(BaudrateComboBox);
+    BaudrateComboBox->clear();
+    // Never more rates than the caller handed over.
+    const int n = std::clamp(nrofbaudselections, 0, int(baudlist.size()));
+    for (int i = 0; i < n; ++i)
+        BaudrateComboBox->addItem(QString::number(baudlist[i]));
+    BaudrateComboBox->setCurrentIndex(-1);
+}
+
+void TFormSelCom::SetProtocolEnable(bool protena, const QStringList &protlist)
+{
+    FProtocolEnable = protena;
+    LabelProtocol->setVisible(protena);
+    ProtocolCombobox->setVisible(protena);
+    SetOptionalHeight(protena);
+    if (!protena)
+        return;
+    {
+        const QSignalBlocker block(ProtocolCombobox);
+        ProtocolCombobox->clear();
+        ProtocolCombobox->addItems(protlist);
+        ProtocolCombobox->setCurrentIndex(-1);
+    }
+    UpdateAddressEnabling();
+}
+
+void TFormSelCom::SetAddressEnable(bool addrena, const QStringList &addrlist)
+{
+    FAddressEnable = addrena;
+    LabelAddress->setVisible(addrena);
+    AddressCombobox->setVisible(addrena);
+    SetOptionalHeight(addrena);
+    if (!addrena)
+        return;
+    {
+        const QSignalBlocker block(AddressCombobox);
+        AddressCombobox->clear();
+        AddressCombobox->addItems(addrlist);
+        AddressCombobox->setCurrentIndex(-1);
+    }
+    UpdateAddressEnabling();
+}
+
+void TFormSelCom::SetDefaultCom(const QString &port)
+{
+    int found = FComPortsList.indexOf(port);
+#ifndef Q_OS_WIN
+    // Pseudo-terminals (the reader simulator, port forwarders) are never in the system's list
+    // of serial ports. When the port in use is one of them, offer it so the user sees and
+    // keeps it instead of an empty choice.
+    if (found < 0 && port.startsWith(QLatin1String("/dev/")) && QFileInfo::exists(port)) {
+        FComPortsList << port;
+        FDescriptions << QString();
+        QList<std::pair<QString, QString>> pairs;
+        for (int i = 0; i < FComPortsList.size(); ++i)
+            pairs.append({FComPortsList[i], FDescriptions[i]});
+        std::stable_sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) {
+            return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+        });
+        FComPortsList.clear();
+        FDescriptions.clear();
+        for (const auto &[n, d] : pairs) {
+            FComPortsList << n;
+            FDescriptions << d;
+        }
+        FillPorts();
+        found = FComPortsList.indexOf(port);
+    }
+#endif
+    PortsComboBox->setCurrentIndex(found);
+}
+
+void TFormSelCom::SetDefaultBaud(int baud)
+{
+    const int i = BaudrateComboBox->findText(QString::number(baud));
+    if (i >= 0)
+        BaudrateComboBox->setCurrentIndex(i);
+}
+
+void TFormSelCom::SetDefaultProt(int protindex)
+{
+    ProtocolCombobox->setCurrentIndex(protindex >= 0 && protindex < ProtocolCombobox->count() ? protindex : -1);
+}
+
+void TFormSelCom::SetDefaultAddr(int addr)
+{
+    const int i = AddressCombobox->findText(QString::number(addr));
+    AddressCombobox->setCurrentIndex(i >= 0 ? i : (AddressCombobox->count() > 0 ? 0 : -1));
+}
+
+QString TFormSelCom::SelectedCom() const
+{
+    return PortsComboBox->currentIndex() >= 0 ? PortsComboBox->currentText() : QString();
+}
+
+int TFormSelCom::SelectedBaudrate() const
+{
+    return BaudrateComboBox->currentIndex() >= 0 ? BaudrateComboBox->currentText().toInt() : 0;
+}
+
+int TFormSelCom::SelectedProtocol() const
+{
+    return ProtocolCombobox->currentIndex();
+}
+
+int TFormSelCom::SelectedAddress() const
+{
+    return AddressCombobox->currentIndex() >= 0 ? AddressCombobox->currentText().toInt() : 0;
+}
+
+void TFormSelCom::UpdateAddressEnabling()
+{
+    if (!FProtocolEnable || !FAddressEnable)
+        return;
+    const bool osdp = ProtocolCombobox->currentText().contains(QLatin1String("OSDP"), Qt::CaseInsensitive);
+    LabelAddress->setEnabled(osdp);
+    AddressCombobox->setEnabled(osdp);
+}
+
+void TFormSelCom::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    UpdateAddressEnabling();
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The dialog in which the user picks the serial port, the baud rate, the link protocol and the
+// OSDP address before connecting. A new one is made for every CONNECT, so the port list is
+// always fresh.
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QWidget;
+
+// One serial port as the system reports it: the bare name (what the link opens) and a
+// descriptive name for people (may be empty).
+struct TComPortEntry {
+    QString name;
+    QString description;
+};
+using TComPortSource = std::function<QList<TComPortEntry>()>;
+
+class TFormSelCom : public QDialog {
+    Q_OBJECT
+public:
+    // `source` lists the ports; by default the ports that QSerialPortInfo reports.
+    explicit TFormSelCom(QWidget *parent = nullptr, TComPortSource source = TComPortSource());
+    ~TFormSelCom() override;
+
+    void SetBaudrateEnable(bool baudena, int nrofbaudselections, const QList<int> &baudlist);
+    void SetProtocolEnable(bool protena, const QStringList &protlist);
+    void SetAddressEnable(bool addrena, const QStringList &addrlist);
+    void SetDefaultCom(const QString &port);
+    void SetDefaultBaud(int baud);
+    void SetDefaultProt(int protindex);
+    void SetDefaultAddr(int addr);
+
+    QString SelectedCom() const;   // the whole entry text, descriptive name included
+    int SelectedBaudrate() const;  // 0 when none
+    int SelectedProtocol() const;  // -1 when none
+    int SelectedAddress() const;   // 0 when none
+
+    // Reads the system's ports into FComPortsList (bare names, sorted as text).
+    void GetComPortsList();
+    const QStringList &ComPortsList() const { return FComPortsList; }
+    // The ports QSerialPortInfo reports; on Linux and macOS the bare name is the device path.
+    static QList<TComPortEntry> SystemPorts();
+    // A descriptive name as shown in the list: everything from "(COM" on dropped, then trimmed.
+    static QString CleanDescription(const QString &description);
+    // The designed height, taken at creation.
+    int FormHeight() const { return FFormHeight; }
+
+    // Enables the address choice only for a protocol whose name contains "OSDP".
+    void UpdateAddressEnabling();
+
+    QLabel *LabelPorts = nullptr;
+    QComboBox *PortsComboBox = nullptr;
+    QLabel *LabelBaudrate = nullptr;
+    QComboBox *BaudrateComboBox = nullptr;
+    QLabel *LabelProtocol = nullptr;
+    QComboBox *ProtocolCombobox = nullptr;
+    QLabel *LabelAddress = nullptr;
+    QComboBox *AddressCombobox = nullptr;
+    QWidget *PanelButtons = nullptr;
+    class QPushButton *OkBtn = nullptr;
+    class QPushButton *AbortBtn = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FillPorts();
+    void SetOptionalHeight(bool shown);
+
+    bool FBaudrateEnable = false;
+    bool FProtocolEnable = false;
+    bool FAddressEnable = false;
+    int FFormHeight = 0;
+    bool FHaveComPortsList = false;
+    QStringList FComPortsList;
+    QStringList FDescriptions;  // parallel to FComPortsList
+    TComPortSource FSource;
+};

@@ -1,0 +1,178 @@
+#include "LinkTestKit.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+// ---------------------------------------------------------------- TScriptedReader
+
+TScriptedReader::TScriptedReader(TMemoryPort *port, bool osdp) : QObject(port), FPort(port), FOsdp(osdp)
+{
+    FPort->open();
+    connect(FPort, &ILinkPort::readyRead, this, &TScriptedReader::onReadyRead);
+}
+
+QByteArray TScriptedReader::osdpReply(uint8_t code, const QByteArray &data)
+{
+    QByteArray p;
+    const int len = 8 + int(data.size());
+    p.append(char(0x53)).append(char(0x80)).append(char(len & 0xFF)).append(char(len >> 8));
+    p.append(char(0x05)).append(char(code)).append(data);
+    p.append(2, '\0'); // the link does not check the CRC of what it receives
+    return p;
+}
+
+void TScriptedReader::onReadyRead()
+{
+    FBuf += FPort->readAll();
+    if (!FOsdp) {
+        int nl;
+        while ((nl = int(FBuf.indexOf('\n'))) >= 0) {
+            const QString cmd = QString::fromLatin1(FBuf.left(nl)).trimmed();
+            FBuf.remove(0, nl + 1);
+            if (!cmd.isEmpty())
+                handleCommand(cmd);
+        }
+        return;
+    }
+    while (FBuf.size() >= 4) {
+        if (uint8_t(FBuf[0]) != 0x53) {
+            FBuf.remove(0, 1);
+            continue;
+        }
+        const int len = uint8_t(FBuf[2]) | uint8_t(FBuf[3]) << 8;
+        if (FBuf.size() < len)
+            return;
+        const QByteArray p = FBuf.left(len);
+        FBuf.remove(0, len);
+        handlePacket(p);
+    }
+}
+
+void TScriptedReader::handlePacket(const QByteArray &p)
+{
+    const uint8_t cmd = uint8_t(p[5]);
+    if (cmd == 0x60) {
+        ++polls;
+        if (!pollAnswer.isEmpty()) {
+            FPort->write(pollAnswer);
+            pollAnswer.clear();
+        } else {
+            FPort->write(osdpReply(0x40, {}));
+        }
+        return;
+    }
+    if (cmd != 0x80 || p.size() < 13)
+        return;
+    const int code = uint8_t(p[9]) << 8 | uint8_t(p[10]);
+    const QByteArray payload = p.mid(11, p.size() - 13);
+    const bool text = QList<int>{0x120, 0x121, 0x1FA, 0x1FC, 0x1FF, 0x200, 0x401, 0x404, 0x40C}.contains(code);
+    handleCommand(QString::asprintf("%04X", code) + (text ? QString::fromLatin1(payload) : QString::fromLatin1(payload.toHex().toUpper())));
+}
+
+void TScriptedReader::handleCommand(const QString &cmd)
+{
+    commands << cmd;
+    if (silent.contains(int(commands.size())))
+        return;
+    bool ok = false;
+    const int code = cmd.left(4).toInt(&ok, 16);
+    const QStringList lines = replies.value(code, QStringList{cmd.left(4)});
+    if (!FOsdp) {
+        QByteArray out;
+        for (const QString &l : lines)
+            out += l.toLatin1() + "\r\n";
+        out += "DONE\r\n";
+        FPort->write(out);
+        return;
+    }
+    // One manufacturer reply per command: the first scripted line, as code and data (text for
+    // the codes whose replies are text, hex pairs otherwise).
+    const QString l = lines.value(0);
+    const int replyCode = l.left(4).toInt(nullptr, 16);
+    const bool textReply = QList<int>{0x102, 0x120, 0x121, 0x401, 0x404, 0x40C}.contains(replyCode);
+    QByteArray data = QByteArray::fromHex("000D0A");
+    data += QByteArray::fromHex(l.left(4).toLatin1());
+    data += textReply ? l.mid(4).toLatin1() : QByteArray::fromHex(l.mid(4).toLatin1());
+    FPort->write(osdpReply(0x90, data));
+}
+
+// ---------------------------------------------------------------- TSpyPort
+
+TSpyPort::TSpyPort(ILinkPort *inner, QObject *parent) : ILinkPort(parent), FInner(inner)
+{
+    connect(FInner, &ILinkPort::readyRead, this, &ILinkPort::readyRead);
+    connect(FInner, &ILinkPort::failed, this, &ILinkPort::failed);
+}
+
+bool TSpyPort::write(const QByteArray &data)
+{
+    writes << data;
+    return FInner->write(data);
+}
+
+// ---------------------------------------------------------------- TReaderSimProcess
+
+TReaderSimProcess::~TReaderSimProcess()
+{
+    if (FProc.state() != QProcess::NotRunning) {
+        FProc.terminate();
+        if (!FProc.waitForFinished(3000))
+            FProc.kill();
+        FProc.waitForFinished(1000);
+    }
+}
+
+QString TReaderSimProcess::program()
+{
+    QStringList candidates;
+    const QString build = qEnvironmentVariable("ZENTA_BUILD_DIR");
+    if (!build.isEmpty())
+        candidates << build + QStringLiteral("/bin/readersim");
+    candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/readersim");
+    for (const QString &c : candidates)
+        if (QFileInfo(c).isExecutable())
+            return c;
+    return QString();
+}
+
+bool TReaderSimProcess::start(const QStringList &args, QString *error)
+{
+    const QString prog = program();
+    if (prog.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("readersim not found (set ZENTA_BUILD_DIR)");
+        return false;
+    }
+    FProc.setProcessChannelMode(QProcess::SeparateChannels);
+    FProc.start(prog, args);
+    if (!FProc.waitForStarted(5000)) {
+        if (error)
+            *error = QStringLiteral("readersim did not start");
+        return false;
+    }
+    QDeadlineTimer deadline(10000);
+    while (!FProc.canReadLine() && !deadline.hasExpired() && FProc.state() == QProcess::Running)
+        FProc.waitForReadyRead(100);
+    if (!FProc.canReadLine()) {
+        if (error)
+            *error = QStringLiteral("readersim printed no device: ") + QString::fromLocal8Bit(FProc.readAllStandardError());
+        return false;
+    }
+    FDevice = QString::fromLocal8Bit(FProc.readLine()).trimmed();
+    return FDevice.startsWith(QLatin1Char('/'));
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(1);
+    }
+    return true;
+}
