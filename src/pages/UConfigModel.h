@@ -1,0 +1,104 @@
+#pragma once
+// The widget-free half of a configuration page. A model holds the page's fields and does
+// everything that needs no control: defaults, replies, command lists, its INI section, the
+// usage text, the on/off state and the switch. The GUI frame and the headless page of the
+// command-line tool both sit on a model, so every byte that goes to or comes from the reader
+// is decided here, once.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+class TMemIniFile;
+
+// Capacity of the decoded reply buffer that the link hands to the pages.
+constexpr int ReplyBufferSize = 2048;
+
+class TConfigModel {
+public:
+    virtual ~TConfigModel() = default;
+
+    // Section name of the page in a configuration document ("FrameLowFreq", ...).
+    virtual QString ComponentName() const = 0;
+    virtual std::unique_ptr<TConfigModel> Clone() const = 0;
+
+    // Every field back to its default.
+    virtual void InitConfig(bool force) = 0;
+
+    // What showing the fields in the controls and reading them back would make of them: flag
+    // bytes keep only this page's bits, values are held to the ranges and item lists of their
+    // controls. The headless page runs it where the frame would run Controls2Config, so both
+    // send the same bytes for the same document.
+    virtual void Normalize() {}
+
+    // Writes every field under ComponentName(). Fields only; the caller has already taken
+    // the controls into the fields.
+    virtual void SaveConfig(TMemIniFile &F) const = 0;
+    // Reads every key of the section; a missing or unusable value keeps the current field.
+    virtual void LoadConfig(const TMemIniFile &F) = 0;
+
+    // Usage text "key:value;..." as the controls would show the fields; empty for nothing.
+    virtual QString GetReportUse() const { return QString(); }
+    // -1 without an on/off switch, else 0 (off) / 1 (on), as the controls would show the fields.
+    virtual int GetState() const { return -1; }
+    bool HasSwitch() const { return GetState() >= 0; }
+    // 128 switches the page's technology off, 129 on. Changes the fields only; the callers
+    // (frame, headless page) take the controls in before and show the fields after.
+    virtual void SwitchState(int state) { (void)state; }
+
+    // A reply line of the reader (see IMyFrame::OnReceive). Lines without a code and replies
+    // that report a refused or failed command (status 5 or 6) carry no configuration data and
+    // are dropped here; everything else reaches Receive() with a buffer length held to 0..2048.
+    void OnReceive(int cmd, const QString &args, const uint8_t *buf, int buflen);
+
+    virtual void PrepareTransmit(QStringList &commands) const = 0;
+    virtual void PrepareReceive(QStringList &commands) const = 0;
+
+    // Status nibble of a reply code (bits 12 to 15).
+    static int ReplyStatus(int cmd) { return cmd < 0 ? -1 : (cmd >> 12) & 0xF; }
+    // Whether a reply of this code may change configuration fields.
+    static bool IsDataReply(int cmd);
+
+protected:
+    // `cmd` is the full code (status included) of a reply that IsDataReply accepted.
+    virtual void Receive(int cmd, const QString &args, const uint8_t *buf, int buflen) = 0;
+
+    // INI helpers shared by the pages. A value that is missing, not a number or outside the
+    // field's range keeps the current value, so a hand-edited file never wraps a number around.
+    static uint8_t ReadByte(const TMemIniFile &F, const QString &section, const QString &key, uint8_t current);
+    static uint16_t ReadWord(const TMemIniFile &F, const QString &section, const QString &key, uint16_t current);
+    static bool ReadFlag(const TMemIniFile &F, const QString &section, const QString &key, bool current);
+    // A hex text key into a fixed byte field: when the key exists the field is cleared and
+    // filled from the text, cut to `capacity` bytes; returns the number of bytes taken, or -1
+    // when the key is missing (the field is then untouched).
+    static int ReadHexBytes(const TMemIniFile &F, const QString &section, const QString &key, uint8_t *out,
+                            int capacity);
+};
+
+// A model that owns bits of the 13.56 MHz enable byte, the payload of command "0420" that five
+// pages share. Each such page keeps the whole byte in `_EnableFlagsHF` but only ever sets its
+// own bits; the command lists carry "0420" once.
+class TSharedHFModel : public TConfigModel {
+public:
+    explicit TSharedHFModel(uint8_t ownBits) : FOwnHFBits(ownBits) {}
+
+    uint8_t _EnableFlagsHF = 0;
+
+    uint8_t OwnHFBits() const { return FOwnHFBits; }
+
+    // Appends "0420" unless the list already holds a command that starts with it.
+    static void AppendSharedHFRead(QStringList &commands);
+    // Removes the first "0420.." of the list and appends "0420XX" with its byte (0 when the
+    // two digits after the code are not hex) OR `flags`: the last owning page in page order
+    // leaves one command with the bits of all of them.
+    static void AppendSharedHFWrite(QStringList &commands, uint8_t flags);
+
+protected:
+    // Stores the first byte of a 0x420 reply whole; returns whether the reply was 0x420.
+    bool ReceiveSharedHF(int cmd, const uint8_t *buf, int buflen);
+    // Keeps only this page's bits, as Controls2Config rebuilds them from the check boxes.
+    void NormalizeSharedHF() { _EnableFlagsHF &= FOwnHFBits; }
+
+private:
+    uint8_t FOwnHFBits;
+};

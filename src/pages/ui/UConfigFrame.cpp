@@ -1,0 +1,227 @@
+#include "pages/ui/UConfigFrame.h"
+
+#include "util/UGlobals.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+
+void TClickLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QLabel::mouseDoubleClickEvent(event);
+    emit doubleClicked();
+}
+
+void TCollapsibleGrid::Attach(QGridLayout *grid)
+{
+    FGrid = grid;
+    FRowHeights.clear();
+    for (int row = 0; row < grid->rowCount(); ++row)
+        FRowHeights.append(grid->rowMinimumHeight(row));
+}
+
+void TCollapsibleGrid::SetRowShown(int row, bool shown)
+{
+    if (!FGrid || row < 0 || row >= FRowHeights.size())
+        return;
+    if (!shown) {
+        // A row only folds to nothing when none of its widgets asks for room.
+        for (int col = 0; col < FGrid->columnCount(); ++col) {
+            if (QLayoutItem *item = FGrid->itemAtPosition(row, col))
+                if (QWidget *w = item->widget())
+                    w->setVisible(false);
+        }
+    }
+    FGrid->setRowMinimumHeight(row, shown ? FRowHeights[row] : 0);
+}
+
+bool TCollapsibleGrid::IsRowShown(int row) const
+{
+    return FGrid && row >= 0 && row < FRowHeights.size() &&
+           (FGrid->rowMinimumHeight(row) > 0 || FRowHeights[row] == 0);
+}
+
+static std::function<void()> &userModeChangedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+void TConfigFrame::SetUserModeChangedHandler(std::function<void()> handler)
+{
+    userModeChangedHandler() = std::move(handler);
+}
+
+TConfigFrame::TConfigFrame(std::unique_ptr<TConfigModel> model, QWidget *parent)
+    : QFrame(parent), FModel(std::move(model))
+{
+    setObjectName(FModel->ComponentName());
+}
+
+void TConfigFrame::InitConfig(bool force)
+{
+    FModel->InitConfig(force);
+}
+
+void TConfigFrame::Config2Controls()
+{
+    // Setting the controls fires their change signals; one refresh at the end is enough.
+    ++FUpdating;
+    FieldsToControls();
+    --FUpdating;
+    Refresh();
+}
+
+void TConfigFrame::Controls2Config()
+{
+    ControlsToFields(*FModel);
+}
+
+void TConfigFrame::SaveConfig(TMemIniFile &F)
+{
+    Controls2Config();
+    FModel->SaveConfig(F);
+}
+
+void TConfigFrame::LoadConfig(TMemIniFile &F)
+{
+    FModel->LoadConfig(F);
+    Refresh();
+}
+
+QString TConfigFrame::GetReportUse()
+{
+    auto shown = FModel->Clone();
+    ControlsToFields(*shown);
+    return shown->GetReportUse();
+}
+
+int TConfigFrame::GetState()
+{
+    auto shown = FModel->Clone();
+    ControlsToFields(*shown);
+    return shown->GetState();
+}
+
+void TConfigFrame::SetState(int state)
+{
+    if ((state == 128 || state == 129) && FModel->HasSwitch()) {
+        // Taking the controls in first keeps an edit made since the last Controls2Config,
+        // also when switching on.
+        Controls2Config();
+        FModel->SwitchState(state);
+        Config2Controls();
+    }
+    UpdateView();
+}
+
+void TConfigFrame::OnReceive(int cmd, const QString &args, const uint8_t *buf, int buflen)
+{
+    FModel->OnReceive(cmd, args, buf, buflen);
+}
+
+void TConfigFrame::PrepareTransmit(QStringList &commands)
+{
+    FModel->PrepareTransmit(commands);
+}
+
+void TConfigFrame::PrepareReceive(QStringList &commands)
+{
+    FModel->PrepareReceive(commands);
+}
+
+void TConfigFrame::Refresh()
+{
+    UpdateView();
+    if (FOnUpdateUI)
+        FOnUpdateUI(this);
+}
+
+void TConfigFrame::OnInputChanged()
+{
+    if (!IsUpdating())
+        Refresh();
+}
+
+void TConfigFrame::UpdateView()
+{
+    ++FUpdating; // a range that shrinks may move a value; that is not an edit of the user
+    UpdateControls();
+    --FUpdating;
+    for (const TWarning &w : FWarnings)
+        w.label->setVisible((ReaderCapabilities & w.mask) == w.value);
+    if (FAdvancedHint)
+        FAdvancedHint->setVisible(UserMode == 0);
+}
+
+void TConfigFrame::WatchInput(QCheckBox *control)
+{
+    connect(control, &QCheckBox::toggled, this, [this] { OnInputChanged(); });
+}
+
+void TConfigFrame::WatchInput(QComboBox *control)
+{
+    connect(control, &QComboBox::currentIndexChanged, this, [this] { OnInputChanged(); });
+}
+
+void TConfigFrame::WatchInput(QSpinBox *control)
+{
+    connect(control, &QSpinBox::valueChanged, this, [this] { OnInputChanged(); });
+}
+
+void TConfigFrame::WatchInput(QLineEdit *control)
+{
+    connect(control, &QLineEdit::textChanged, this, [this] { OnInputChanged(); });
+}
+
+QLabel *TConfigFrame::AddWarning(const QString &name, const QString &text, uint8_t mask, uint8_t value)
+{
+    auto *label = new QLabel(text, this);
+    label->setObjectName(name);
+    label->setStyleSheet(QStringLiteral("color: #C62828; font-weight: bold;"));
+    label->setWordWrap(true);
+    label->setVisible(false);
+    FWarnings.append({label, mask, value});
+    return label;
+}
+
+QLabel *TConfigFrame::CreateAdvancedHint()
+{
+    if (!FAdvancedHint) {
+        auto *label = new TClickLabel(QStringLiteral("« Select Advanced user mode to view more settings ... »"), this);
+        label->setObjectName(QStringLiteral("LabelAdvanced"));
+        label->setStyleSheet(QStringLiteral("color: gray;"));
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        label->setCursor(Qt::PointingHandCursor);
+        label->setToolTip(QStringLiteral("Double click to switch to Advanced user mode"));
+        connect(label, &TClickLabel::doubleClicked, this, [this] { AdvancedHintDoubleClicked(); });
+        FAdvancedHint = label;
+    }
+    return FAdvancedHint;
+}
+
+void TConfigFrame::AdvancedHintDoubleClicked()
+{
+    UserMode = 1;
+    SetState(0);
+    if (auto &handler = userModeChangedHandler())
+        handler();
+}
+
+void TConfigFrame::MarkInvalid(QWidget *edit, bool invalid)
+{
+    edit->setStyleSheet(invalid ? QStringLiteral("background-color: #FFCDD2;") : QString());
+}
+
+QLabel *MakeHeading(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    QFont f = label->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.1);
+    label->setFont(f);
+    return label;
+}

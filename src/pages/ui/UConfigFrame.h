@@ -1,0 +1,127 @@
+#pragma once
+// The widget half every configuration page shares: a QFrame that implements IMyFrame over a
+// model. The frame owns the controls and what a person sees (refresh, warnings, the advanced
+// mode hint, collapsing grid rows); all bytes are the model's business.
+#include "pages/UConfigModel.h"
+#include "pages/UMyFrame.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QList>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLineEdit;
+class QSpinBox;
+
+// A label that reports double clicks (the advanced mode hint).
+class TClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void doubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+// Rows of a grid that fold away when their controls are hidden, so a page has no gaps. The
+// designed height of every row is taken once, when the grid is complete.
+class TCollapsibleGrid {
+public:
+    TCollapsibleGrid() = default;
+    explicit TCollapsibleGrid(QGridLayout *grid) { Attach(grid); }
+
+    void Attach(QGridLayout *grid);
+    // A shown row gets its designed height back; a hidden row has its widgets hidden and no height.
+    void SetRowShown(int row, bool shown);
+    bool IsRowShown(int row) const;
+    QGridLayout *Grid() const { return FGrid; }
+
+    QList<int> FRowHeights;
+
+private:
+    QGridLayout *FGrid = nullptr;
+};
+
+class TConfigFrame : public QFrame, public IMyFrame {
+    Q_OBJECT
+public:
+    // The frame owns its model.
+    explicit TConfigFrame(std::unique_ptr<TConfigModel> model, QWidget *parent = nullptr);
+
+    TConfigModel &Model() { return *FModel; }
+    const TConfigModel &Model() const { return *FModel; }
+
+    void SetOnUpdateUI(TNotifyEvent handler) override { FOnUpdateUI = std::move(handler); }
+    TNotifyEvent GetOnUpdateUI() const override { return FOnUpdateUI; }
+    void InitConfig(bool force) override;
+    void Config2Controls() override;
+    void Controls2Config() override;
+    void SaveConfig(TMemIniFile &F) override;
+    void LoadConfig(TMemIniFile &F) override;
+    // Both report what the controls show right now (the state icon follows every click).
+    QString GetReportUse() override;
+    int GetState() override;
+    void SetState(int state) override;
+    void OnReceive(int cmd, const QString &args, const uint8_t *buf, int buflen) override;
+    void PrepareTransmit(QStringList &commands) override;
+    void PrepareReceive(QStringList &commands) override;
+    QString ComponentName() const override { return FModel->ComponentName(); }
+
+    // Called after a double click on the advanced mode hint has set UserMode to 1, so the main
+    // window can show what Advanced mode offers. Optional; one handler for all pages.
+    static void SetUserModeChangedHandler(std::function<void()> handler);
+
+    QLabel *AdvancedHint() const { return FAdvancedHint; }
+
+protected:
+    // Fields into controls, and controls into the fields of a model of the page's own type.
+    virtual void FieldsToControls() = 0;
+    virtual void ControlsToFields(TConfigModel &target) const = 0;
+    // Shows and hides the page's own controls from the controls and the shared reader state;
+    // runs on every refresh and on every SetState, and never notifies.
+    virtual void UpdateControls() {}
+
+    // The refresh of the page: controls, warnings, hint, then OnUpdateUI.
+    void Refresh();
+    // Bound to the change signal of every editable control.
+    void OnInputChanged();
+    bool IsUpdating() const { return FUpdating > 0; }
+
+    void WatchInput(QCheckBox *control);
+    void WatchInput(QComboBox *control);
+    void WatchInput(QSpinBox *control);
+    void WatchInput(QLineEdit *control);
+
+    // A red warning label, shown by SetState while (ReaderCapabilities & mask) == value.
+    QLabel *AddWarning(const QString &name, const QString &text, uint8_t mask, uint8_t value);
+    // The grey "« Select Advanced user mode ... »" hint (`LabelAdvanced`), shown while
+    // UserMode is 0; the page places it at its bottom.
+    QLabel *CreateAdvancedHint();
+    // A red edit while its text has a length the page does not take.
+    static void MarkInvalid(QWidget *edit, bool invalid);
+
+private:
+    void UpdateView();
+    void AdvancedHintDoubleClicked();
+
+    struct TWarning {
+        QLabel *label;
+        uint8_t mask;
+        uint8_t value;
+    };
+
+    std::unique_ptr<TConfigModel> FModel;
+    TNotifyEvent FOnUpdateUI;
+    QList<TWarning> FWarnings;
+    QLabel *FAdvancedHint = nullptr;
+    int FUpdating = 0;
+};
+
+// Section headings and warnings look the same on every page.
+QLabel *MakeHeading(const QString &name, const QString &text, QWidget *parent);

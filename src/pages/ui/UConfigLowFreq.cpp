@@ -1,0 +1,342 @@
+#include "pages/ui/UConfigLowFreq.h"
+
+#include "util/UGlobals.h"
+#include "util/UTools.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int RightColumnWidth = 280;
+
+QCheckBox *makeCheck(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *c = new QCheckBox(text, parent);
+    c->setObjectName(name);
+    return c;
+}
+
+QComboBox *makeCombo(const QString &name, const QStringList &items, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->addItems(items);
+    c->setMinimumWidth(RightColumnWidth);
+    return c;
+}
+
+QSpinBox *makeSpin(const QString &name, int lo, int hi, int value, QWidget *parent)
+{
+    auto *s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setRange(lo, hi);
+    s->setValue(value);
+    s->setMinimumWidth(RightColumnWidth);
+    return s;
+}
+
+QLineEdit *makeHexEdit(const QString &name, int maxDigits, const QString &hint, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(maxDigits);
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,%1}").arg(maxDigits)), e));
+    e->setPlaceholderText(hint);
+    e->setMinimumWidth(RightColumnWidth);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    e->setFont(mono);
+    return e;
+}
+
+QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+} // namespace
+
+TFrameLowFreq::TFrameLowFreq(QWidget *parent) : TConfigFrame(std::make_unique<TLowFreqConfig>(), parent)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollLowFreq"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("PanelLowFreq"));
+    scroll->setWidget(content);
+
+    auto *page = new QVBoxLayout(content);
+    page->setContentsMargins(24, 16, 24, 16);
+    page->setSpacing(6);
+
+    // 125 kHz technologies. Each warning sits right above what it concerns.
+    LabelWarningProx = AddWarning(QStringLiteral("LabelWarningProx"),
+                                  QStringLiteral("Warning: reading PROX-LF cards not supported by VOSK Smart reader"),
+                                  0x04, 0x00);
+    page->addWidget(LabelWarningProx);
+    LabelProx = MakeHeading(QStringLiteral("LabelProx"), QStringLiteral("Enable reading PROX-LF cards (120/125 kHz)"),
+                            content);
+    page->addWidget(LabelProx);
+
+    auto *lf = new QGridLayout;
+    lf->setContentsMargins(16, 4, 0, 8);
+    lf->setHorizontalSpacing(32);
+    lf->setVerticalSpacing(8);
+    CheckOrvanQB = makeCheck(QStringLiteral("CheckOrvanQB"), QStringLiteral("Enable Orvan QB"), content);
+    CheckOrvanTK40 = makeCheck(QStringLiteral("CheckOrvanTK40"), QStringLiteral("Enable Orvan TK40"), content);
+    CheckEM4200 = makeCheck(QStringLiteral("CheckEM4200"), QStringLiteral("Enable EM4200"), content);
+    CheckHIDPROX = makeCheck(QStringLiteral("CheckHIDPROX"), QStringLiteral("Enable HID-PROX"), content);
+    CheckAWID = makeCheck(QStringLiteral("CheckAWID"), QStringLiteral("Enable AWID Proximity"), content);
+    LabelWarningHIDProx = AddWarning(QStringLiteral("LabelWarningHIDProx"),
+                                     QStringLiteral("Warning: reading HID-PROX/AWID cards not supported by connected reader"),
+                                     0x14, 0x04);
+    lf->addWidget(CheckOrvanQB, 0, 0);
+    lf->addWidget(CheckOrvanTK40, 0, 1);
+    lf->addWidget(CheckEM4200, 0, 2);
+    lf->addWidget(LabelWarningHIDProx, 1, 0, 1, 4);
+    lf->addWidget(CheckHIDPROX, 2, 0);
+    lf->addWidget(CheckAWID, 2, 1);
+    lf->setColumnStretch(3, 1);
+    page->addLayout(lf);
+
+    auto *line = new QFrame(content);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    page->addWidget(line);
+
+    // 13.56 MHz technologies: a grid of fixed rows that fold away with their controls.
+    LabelWarning13MHz = AddWarning(QStringLiteral("LabelWarning13MHz"),
+                                   QStringLiteral("Warning: reading 13 MHz cards not supported by connected reader"),
+                                   0x02, 0x00);
+    page->addWidget(LabelWarning13MHz);
+    Label13MHz = MakeHeading(QStringLiteral("Label13MHz"), QStringLiteral("Enable reading 13 MHz cards"), content);
+    page->addWidget(Label13MHz);
+
+    Panel13MHz = new QWidget(content);
+    Panel13MHz->setObjectName(QStringLiteral("Panel13MHz"));
+    auto *grid = new QGridLayout(Panel13MHz);
+    grid->setContentsMargins(16, 0, 0, 0);
+    grid->setVerticalSpacing(0);
+    grid->setHorizontalSpacing(12);
+    grid->setColumnMinimumWidth(0, LabelColumnWidth);
+    grid->setColumnStretch(2, 1);
+
+    CheckVOSKCARD = makeCheck(QStringLiteral("CheckVOSKCARD"), QStringLiteral("Enable VOSK Card"), Panel13MHz);
+    CheckICLASS = makeCheck(QStringLiteral("CheckICLASS"), QStringLiteral("Enable HID iCLASS"), Panel13MHz);
+    EditConfigICLASS = makeCombo(QStringLiteral("EditConfigICLASS"),
+                                 {QStringLiteral("Read access control ID"), QStringLiteral("Read UID")}, Panel13MHz);
+    CheckISO15693 = makeCheck(QStringLiteral("CheckISO15693"), QStringLiteral("Enable ISO15693"), Panel13MHz);
+    EditReadMode = makeCombo(QStringLiteral("EditReadMode"),
+                             {QStringLiteral("Read UID"), QStringLiteral("Read multiple blocks"),
+                              QStringLiteral("Read UID + Read multiple blocks")},
+                             Panel13MHz);
+    LabelNrOfBlocks = makeLabel(QStringLiteral("LabelNrOfBlocks"), QStringLiteral("Number of blocks"), Panel13MHz);
+    EditNrOfBlocks = makeSpin(QStringLiteral("EditNrOfBlocks"), 1, 16, 1, Panel13MHz);
+    LabelFirstBlock = makeLabel(QStringLiteral("LabelFirstBlock"), QStringLiteral("First block"), Panel13MHz);
+    EditFirstBlock = makeSpin(QStringLiteral("EditFirstBlock"), 0, 255, 0, Panel13MHz);
+    CheckFelica = makeCheck(QStringLiteral("CheckFelica"), QStringLiteral("Enable Sony Felica"), Panel13MHz);
+    CheckEMVCo = makeCheck(QStringLiteral("CheckEMVCo"), QStringLiteral("Enable EMVCo"), Panel13MHz);
+    EditSelectAID = makeCombo(QStringLiteral("EditSelectAID"),
+                              {QStringLiteral("Auto select (PPSE)"), QStringLiteral("Custom select")}, Panel13MHz);
+    LabelAID = makeLabel(QStringLiteral("LabelAID"), QStringLiteral("AID"), Panel13MHz);
+    EditAID = makeHexEdit(QStringLiteral("EditAID"), 2 * EMV_AID_SIZE, QStringLiteral("hex, up to 12 bytes"), Panel13MHz);
+    LabelFileNo = makeLabel(QStringLiteral("LabelFileNo"), QStringLiteral("File number"), Panel13MHz);
+    EditFileNo = makeSpin(QStringLiteral("EditFileNo"), 0, EMV_MAX_FILE_NO, 0, Panel13MHz);
+    LabelSearchTag = makeLabel(QStringLiteral("LabelSearchTag"), QStringLiteral("Search tag"), Panel13MHz);
+    EditSearchTag = makeHexEdit(QStringLiteral("EditSearchTag"), 4, QStringLiteral("hex, 0 = none"), Panel13MHz);
+    LabelRecNo = makeLabel(QStringLiteral("LabelRecNo"), QStringLiteral("Record number"), Panel13MHz);
+    EditRecNo = makeSpin(QStringLiteral("EditRecNo"), 0, 255, 0, Panel13MHz);
+    LabelMaxRecNo = makeLabel(QStringLiteral("LabelMaxRecNo"), QStringLiteral("Max record number"), Panel13MHz);
+    EditMaxRecNo = makeSpin(QStringLiteral("EditMaxRecNo"), 0, 255, 0, Panel13MHz);
+    LabelReadData = makeLabel(QStringLiteral("LabelReadData"), QStringLiteral("Read data"), Panel13MHz);
+    EditReadData = makeCombo(QStringLiteral("EditReadData"),
+                             {QStringLiteral("Only search tag value"), QStringLiteral("Complete record")}, Panel13MHz);
+
+    const auto right = Qt::AlignLeft | Qt::AlignVCenter;
+    grid->addWidget(CheckVOSKCARD, ROW_VOSKCARD, 0, 1, 2);
+    grid->addWidget(CheckICLASS, ROW_ICLASS, 0);
+    grid->addWidget(EditConfigICLASS, ROW_ICLASS, 1, right);
+    grid->addWidget(CheckISO15693, ROW_ISO15693, 0);
+    grid->addWidget(EditReadMode, ROW_ISO15693, 1, right);
+    grid->addWidget(LabelNrOfBlocks, ROW_NROFBLOCKS, 0);
+    grid->addWidget(EditNrOfBlocks, ROW_NROFBLOCKS, 1, right);
+    grid->addWidget(LabelFirstBlock, ROW_FIRSTBLOCK, 0);
+    grid->addWidget(EditFirstBlock, ROW_FIRSTBLOCK, 1, right);
+    grid->addWidget(CheckFelica, ROW_FELICA, 0, 1, 2);
+    grid->addWidget(CheckEMVCo, ROW_EMVCO, 0);
+    grid->addWidget(EditSelectAID, ROW_EMVCO, 1, right);
+    grid->addWidget(LabelAID, ROW_AID, 0);
+    grid->addWidget(EditAID, ROW_AID, 1, right);
+    grid->addWidget(LabelFileNo, ROW_FILENO, 0);
+    grid->addWidget(EditFileNo, ROW_FILENO, 1, right);
+    grid->addWidget(LabelSearchTag, ROW_SEARCHTAG, 0);
+    grid->addWidget(EditSearchTag, ROW_SEARCHTAG, 1, right);
+    grid->addWidget(LabelRecNo, ROW_RECNO, 0);
+    grid->addWidget(EditRecNo, ROW_RECNO, 1, right);
+    grid->addWidget(LabelMaxRecNo, ROW_MAXRECNO, 0);
+    grid->addWidget(EditMaxRecNo, ROW_MAXRECNO, 1, right);
+    grid->addWidget(LabelReadData, ROW_READDATA, 0);
+    grid->addWidget(EditReadData, ROW_READDATA, 1, right);
+    for (int row = 0; row < ROW_COUNT; ++row)
+        grid->setRowMinimumHeight(row, RowHeight);
+    Rows13MHz.Attach(grid);
+    page->addWidget(Panel13MHz);
+    page->addStretch(1);
+
+    for (QCheckBox *c : {CheckOrvanQB, CheckOrvanTK40, CheckEM4200, CheckHIDPROX, CheckAWID, CheckVOSKCARD,
+                         CheckICLASS, CheckISO15693, CheckFelica, CheckEMVCo})
+        WatchInput(c);
+    for (QComboBox *c : {EditConfigICLASS, EditReadMode, EditSelectAID, EditReadData})
+        WatchInput(c);
+    for (QSpinBox *s : {EditNrOfBlocks, EditFirstBlock, EditFileNo, EditRecNo, EditMaxRecNo})
+        WatchInput(s);
+    WatchInput(EditAID);
+    WatchInput(EditSearchTag);
+
+    Config2Controls();
+}
+
+uint16_t TFrameLowFreq::SearchTagValue() const
+{
+    bool ok = false;
+    uint value = EditSearchTag->text().toUInt(&ok, 16);
+    return ok && value <= 0xFFFF ? uint16_t(value) : 0;
+}
+
+void TFrameLowFreq::FieldsToControls()
+{
+    const TLowFreqConfig &c = Config();
+    CheckOrvanQB->setChecked(c.EnableFlagsLF & LF_ORVAN_QB);
+    CheckOrvanTK40->setChecked(c.EnableFlagsLF & LF_ORVAN_TK40);
+    CheckEM4200->setChecked(c.EnableFlagsLF & LF_EM4200);
+    CheckHIDPROX->setChecked(c.EnableFlagsLF & LF_HIDPROX);
+    CheckAWID->setChecked(c.EnableFlagsLF & LF_AWID);
+    CheckVOSKCARD->setChecked(c._EnableFlagsHF & HF_VOSKCARD);
+    CheckICLASS->setChecked(c._EnableFlagsHF & HF_ICLASS);
+    CheckISO15693->setChecked(c._EnableFlagsHF & HF_ISO15693);
+    CheckFelica->setChecked(c._EnableFlagsHF & HF_FELICA);
+    EditConfigICLASS->setCurrentIndex(c.ConfigICLASS == ICLASS_READ_UID ? 1 : 0);
+    // An unknown read mode shows as the first item, never as an empty selection.
+    const int mode = c.ReadMode < EditReadMode->count() ? c.ReadMode : 0;
+    EditReadMode->setCurrentIndex(mode);
+    EditNrOfBlocks->setMaximum(TLowFreqConfig::MaxBlocksFor(mode));
+    EditNrOfBlocks->setValue(c.NrOfBlocks + 1);
+    EditFirstBlock->setValue(c.FirstBlock);
+    CheckEMVCo->setChecked(c.EMVCoEnabled());
+    EditSelectAID->setCurrentIndex(c.EMVCustomSelect() ? 1 : 0);
+    EditAID->setText(c.AIDText());
+    EditFileNo->setValue(c.EMV_FileNo);
+    EditSearchTag->setText(QString::number(c.EMV_SearchTag, 16).toUpper());
+    EditRecNo->setValue(c.EMV_RecNo);
+    EditMaxRecNo->setValue(c.EMV_MaxRecNo);
+    EditReadData->setCurrentIndex(c.EMVCompleteRecord() ? 1 : 0);
+}
+
+void TFrameLowFreq::ControlsToFields(TConfigModel &target) const
+{
+    auto &c = static_cast<TLowFreqConfig &>(target);
+    uint8_t lf = 0;
+    if (CheckOrvanQB->isChecked())
+        lf |= LF_ORVAN_QB;
+    if (CheckOrvanTK40->isChecked())
+        lf |= LF_ORVAN_TK40;
+    if (CheckEM4200->isChecked())
+        lf |= LF_EM4200;
+    if (CheckHIDPROX->isChecked())
+        lf |= LF_HIDPROX;
+    if (CheckAWID->isChecked())
+        lf |= LF_AWID;
+    c.EnableFlagsLF = lf;
+    uint8_t hf = 0;
+    if (CheckVOSKCARD->isChecked())
+        hf |= HF_VOSKCARD;
+    if (CheckICLASS->isChecked())
+        hf |= HF_ICLASS;
+    if (CheckISO15693->isChecked())
+        hf |= HF_ISO15693;
+    if (CheckFelica->isChecked())
+        hf |= HF_FELICA;
+    c._EnableFlagsHF = hf;
+    if (EditConfigICLASS->currentIndex() == 0)
+        c.ConfigICLASS = 0;
+    else if (EditConfigICLASS->currentIndex() == 1)
+        c.ConfigICLASS = ICLASS_READ_UID;
+    if (EditReadMode->currentIndex() >= 0)
+        c.ReadMode = uint8_t(EditReadMode->currentIndex());
+    c.NrOfBlocks = uint8_t(EditNrOfBlocks->value() - 1);
+    c.FirstBlock = uint8_t(EditFirstBlock->value());
+    c.SetAIDText(EditAID->text());
+    c.EMV_FileNo = uint8_t(EditFileNo->value());
+    c.EMV_RecNo = uint8_t(EditRecNo->value());
+    c.EMV_MaxRecNo = uint8_t(EditMaxRecNo->value());
+    c.EMV_SearchTag = SearchTagValue();
+    c.EMV_Flags = TLowFreqConfig::ComposeEMVFlags(CheckEMVCo->isChecked(), EditSelectAID->currentIndex() == 1,
+                                                  EditReadData->currentIndex() == 1, c.EMV_SearchTag);
+}
+
+void TFrameLowFreq::UpdateControls()
+{
+    Panel13MHz->setUpdatesEnabled(false);
+
+    EditNrOfBlocks->setMaximum(TLowFreqConfig::MaxBlocksFor(EditReadMode->currentIndex()));
+
+    // Felica, EMVCo and the iCLASS option exist only on ZENTA readers; while no reader is
+    // connected the page offers everything the edited configuration may hold.
+    const bool zentaOptions = !Connected || IsZentaModel(ReaderType);
+    EditConfigICLASS->setVisible(CheckICLASS->isChecked() && zentaOptions);
+
+    const bool iso = CheckISO15693->isChecked();
+    const bool blocks = iso && EditReadMode->currentIndex() > 0;
+    EditReadMode->setVisible(iso);
+    for (QWidget *w : {static_cast<QWidget *>(LabelNrOfBlocks), static_cast<QWidget *>(EditNrOfBlocks),
+                       static_cast<QWidget *>(LabelFirstBlock), static_cast<QWidget *>(EditFirstBlock)})
+        w->setVisible(blocks);
+
+    CheckFelica->setVisible(zentaOptions);
+    CheckEMVCo->setVisible(zentaOptions);
+    // The EMVCo options follow their check box, and are not offered without it.
+    const bool emv = zentaOptions && CheckEMVCo->isChecked();
+    const bool customAID = emv && EditSelectAID->currentIndex() == 1;
+    const bool withTag = emv && SearchTagValue() > 0;
+    for (QWidget *w : {static_cast<QWidget *>(EditSelectAID), static_cast<QWidget *>(LabelFileNo),
+                       static_cast<QWidget *>(EditFileNo), static_cast<QWidget *>(LabelSearchTag),
+                       static_cast<QWidget *>(EditSearchTag), static_cast<QWidget *>(LabelRecNo),
+                       static_cast<QWidget *>(EditRecNo)})
+        w->setVisible(emv);
+    LabelAID->setVisible(customAID);
+    EditAID->setVisible(customAID);
+    for (QWidget *w : {static_cast<QWidget *>(LabelMaxRecNo), static_cast<QWidget *>(EditMaxRecNo),
+                       static_cast<QWidget *>(LabelReadData), static_cast<QWidget *>(EditReadData)})
+        w->setVisible(withTag);
+
+    // Whole bytes only: an odd number of digits is marked until it is completed.
+    MarkInvalid(EditAID, EditAID->text().size() % 2 != 0);
+
+    Rows13MHz.SetRowShown(ROW_NROFBLOCKS, blocks);
+    Rows13MHz.SetRowShown(ROW_FIRSTBLOCK, blocks);
+    Rows13MHz.SetRowShown(ROW_FELICA, zentaOptions);
+    Rows13MHz.SetRowShown(ROW_EMVCO, zentaOptions);
+    Rows13MHz.SetRowShown(ROW_AID, customAID);
+    Rows13MHz.SetRowShown(ROW_FILENO, emv);
+    Rows13MHz.SetRowShown(ROW_SEARCHTAG, emv);
+    Rows13MHz.SetRowShown(ROW_RECNO, emv);
+    Rows13MHz.SetRowShown(ROW_MAXRECNO, withTag);
+    Rows13MHz.SetRowShown(ROW_READDATA, withTag);
+
+    Panel13MHz->setUpdatesEnabled(true);
+}

@@ -1,0 +1,300 @@
+// The page contract without a window: the shared 13.56 MHz byte across several pages, pages
+// without a switch, group-limited commands, which replies reach the fields, the INI helpers,
+// the headless page and the placeholder page.
+#include "PageFixtures.h"
+#include "TestRegistry.h"
+
+#include "pages/UEmptyPage.h"
+#include "pages/UHeadlessPage.h"
+
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Three pages in page order that own bits of the shared byte, as the main window holds them:
+// an NFC-like page (0x10), a MIFARE-like page (0x01), then the technologies page.
+struct TPageSet {
+    std::vector<std::unique_ptr<THeadlessPage>> pages;
+    TFakeHFModel *nfc;
+    TFakeHFModel *mifare;
+    TLowFreqConfig *lowFreq;
+
+    TPageSet()
+    {
+        auto a = std::make_unique<TFakeHFModel>("FrameNFC", 0x10, "0480", "0481");
+        auto b = std::make_unique<TFakeHFModel>("FrameMifare", 0x01, "0410", "0411");
+        auto c = std::make_unique<TLowFreqConfig>();
+        nfc = a.get();
+        mifare = b.get();
+        lowFreq = c.get();
+        pages.push_back(std::make_unique<THeadlessPage>(std::move(a)));
+        pages.push_back(std::make_unique<THeadlessPage>(std::move(b)));
+        pages.push_back(std::make_unique<THeadlessPage>(std::move(c)));
+    }
+    QStringList readList()
+    {
+        QStringList list{"0102", "0103"};
+        for (auto &p : pages)
+            p->PrepareReceive(list);
+        return list;
+    }
+    QStringList sendList()
+    {
+        QStringList list;
+        for (auto &p : pages)
+            p->Controls2Config();
+        for (auto &p : pages)
+            p->PrepareTransmit(list);
+        return list;
+    }
+};
+
+QStringList commandsStartingWith(const QStringList &list, const QString &prefix)
+{
+    QStringList out;
+    for (const QString &c : list)
+        if (c.startsWith(prefix))
+            out << c;
+    return out;
+}
+
+} // namespace
+
+class TestConfigModel : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { ResetGlobals(); }
+
+    void readListHoldsSharedByteOnce_data()
+    {
+        QTest::addColumn<int>("readerType");
+        QTest::newRow("no reader") << 0;
+        QTest::newRow("VOSK DX") << 1;
+        QTest::newRow("ZENTA") << 9;
+    }
+    void readListHoldsSharedByteOnce()
+    {
+        QFETCH(int, readerType);
+        ReaderType = uint8_t(readerType);
+        TPageSet set;
+        const QStringList list = set.readList();
+        QCOMPARE(list.count("0420"), 1);
+        // Where the first owning page put it: right after that page's own read commands.
+        QCOMPARE(list.indexOf("0420"), readerType == 9 ? 4 : 3);
+    }
+
+    void sendListMergesSharedByte_data()
+    {
+        QTest::addColumn<int>("nfcBits");
+        QTest::addColumn<int>("mifareBits");
+        QTest::addColumn<QString>("lowFreqIni");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("all three on") << 0x10 << 0x01 << "" << "042031";
+        QTest::newRow("all off") << 0 << 0 << "EnableFlagsHF=0" << "042000";
+        QTest::newRow("only technologies") << 0 << 0 << "EnableFlagsHF=172" << "0420AC";
+        // Each page keeps only its own bits, whatever the last reply put into its copy.
+        QTest::newRow("foreign bits dropped") << 0xFF << 0xFF << "EnableFlagsHF=255" << "0420BD";
+        QTest::newRow("foreign bits, pages off") << 0xEE << 0xFE << "EnableFlagsHF=83" << "042000";
+    }
+    void sendListMergesSharedByte()
+    {
+        QFETCH(int, nfcBits);
+        QFETCH(int, mifareBits);
+        QFETCH(QString, lowFreqIni);
+        QFETCH(QString, expected);
+        TPageSet set;
+        set.nfc->_EnableFlagsHF = uint8_t(nfcBits);
+        set.mifare->_EnableFlagsHF = uint8_t(mifareBits);
+        ApplyLowFreqIni(*set.lowFreq, lowFreqIni);
+        const QStringList list = set.sendList();
+        QCOMPARE(commandsStartingWith(list, "0420"), QStringList{expected});
+        // Placed after the commands of the last owning page in page order ("0440" is the
+        // technologies page's first command, "0425" its next).
+        QCOMPARE(list.indexOf(expected), list.indexOf(QRegularExpression("^0440..$")) + 1);
+    }
+
+    void sharedWriteTakesEarlierByte_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("no earlier") << QStringList{"0410AA"} << 0x20 << QStringList{"0410AA", "042020"};
+        QTest::newRow("earlier merged, moved to the end")
+            << QStringList{"042011", "0410AA"} << 0x80 << QStringList{"0410AA", "042091"};
+        QTest::newRow("lower-case digits") << QStringList{"04200f"} << 0x20 << QStringList{"04202F"};
+        QTest::newRow("not hex counts as 0") << QStringList{"0420ZZ"} << 0x04 << QStringList{"042004"};
+        QTest::newRow("bare code counts as 0") << QStringList{"0420"} << 0x08 << QStringList{"042008"};
+        QTest::newRow("only the first is taken")
+            << QStringList{"042001", "042002"} << 0x00 << QStringList{"042002", "042001"};
+    }
+    void sharedWriteTakesEarlierByte()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(int, flags);
+        QFETCH(QStringList, after);
+        QStringList list = before;
+        TSharedHFModel::AppendSharedHFWrite(list, uint8_t(flags));
+        QCOMPARE(list, after);
+    }
+
+    void sharedReplyStoredWholeByEveryOwner()
+    {
+        TPageSet set;
+        const uint8_t reply[] = {0xB5};
+        for (auto &p : set.pages)
+            p->OnReceive(0x420, "B5", reply, 1);
+        QCOMPARE(int(set.nfc->_EnableFlagsHF), 0xB5);
+        QCOMPARE(int(set.mifare->_EnableFlagsHF), 0xB5);
+        QCOMPARE(int(set.lowFreq->_EnableFlagsHF), 0xB5);
+        // And the send list rebuilt from the pages' own bits gives the byte back.
+        QCOMPARE(commandsStartingWith(set.sendList(), "0420"), QStringList{"0420B5"});
+    }
+
+    void pageWithoutSwitch()
+    {
+        THeadlessPage page(std::make_unique<TNoSwitchModel>());
+        auto &model = static_cast<TNoSwitchModel &>(page.Model());
+        model.Value = 0x42;
+        QCOMPARE(page.GetState(), -1);
+        for (int state : {128, 129, 0}) {
+            page.SetState(state);
+            QCOMPARE(int(model.Value), 0x42);
+            QCOMPARE(page.GetState(), -1);
+        }
+        QStringList list;
+        page.PrepareTransmit(list);
+        QCOMPARE(list, QStringList{"050042"});
+    }
+
+    void groupLimitedCommands_data()
+    {
+        QTest::addColumn<int>("readerType");
+        QTest::addColumn<bool>("zenta");
+        QTest::newRow("none identified") << 0 << false;
+        QTest::newRow("VOSK DX") << 1 << false;
+        QTest::newRow("VOSK Smart TRAXID OSDP") << 8 << false;
+        QTest::newRow("ZENTA") << 9 << true;
+        QTest::newRow("ZENTA OSDP") << 10 << true;
+        QTest::newRow("unknown type") << 11 << false;
+    }
+    void groupLimitedCommands()
+    {
+        QFETCH(int, readerType);
+        QFETCH(bool, zenta);
+        ReaderType = uint8_t(readerType);
+        TPageSet set;
+        const QStringList read = set.readList();
+        const QStringList send = set.sendList();
+        for (const QString &code : {"0481", "0411", "0426", "0427"}) {
+            QCOMPARE(commandsStartingWith(read, code).size(), zenta ? 1 : 0);
+            QCOMPARE(commandsStartingWith(send, code).size(), zenta ? 1 : 0);
+        }
+    }
+
+    void whichRepliesReachTheFields_data()
+    {
+        QTest::addColumn<int>("cmd");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("plain") << 0x0500 << true;
+        QTest::newRow("status 1") << 0x1500 << true;
+        QTest::newRow("local notice") << 0x8500 << true;
+        QTest::newRow("refused") << 0x5500 << false;
+        QTest::newRow("failed") << 0x6500 << false;
+        QTest::newRow("no code") << -1 << false;
+        QTest::newRow("other code") << 0x0501 << false;
+    }
+    void whichRepliesReachTheFields()
+    {
+        QFETCH(int, cmd);
+        QFETCH(bool, taken);
+        TNoSwitchModel model;
+        const uint8_t buf[] = {0x99};
+        model.OnReceive(cmd, "99", buf, 1);
+        QCOMPARE(int(model.Value), taken ? 0x99 : 7);
+    }
+
+    void badReplyBuffersAreHarmless()
+    {
+        TLowFreqConfig model;
+        const QStringList before = LowFreqFields(model);
+        model.OnReceive(0x427, QString(), nullptr, 19);
+        model.OnReceive(0x425, QString(), nullptr, -5);
+        const uint8_t one[] = {0x03};
+        model.OnReceive(0x427, "03", one, 0);
+        QCOMPARE(LowFreqFields(model), before);
+        // A length above the link's buffer is held to it, the reply is taken as far as it reaches.
+        std::vector<uint8_t> big(ReplyBufferSize, 0x11);
+        model.OnReceive(0x440, QString(), big.data(), 100000);
+        QCOMPARE(int(model.EnableFlagsLF), 0x11);
+    }
+
+    void iniValuesOutOfRangeKeepCurrent_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("decimal") << "200" << 200;
+        QTest::newRow("hex form") << "$1F" << 0x1F;
+        QTest::newRow("above a byte") << "300" << 7;
+        QTest::newRow("negative") << "-1" << 7;
+        QTest::newRow("not a number") << "abc" << 7;
+        QTest::newRow("empty") << "" << 7;
+    }
+    void iniValuesOutOfRangeKeepCurrent()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, expected);
+        TMemIniFile F;
+        F.SetStrings({"[FrameNoSwitch]", "Value=" + value});
+        TNoSwitchModel model;
+        model.LoadConfig(F);
+        QCOMPARE(int(model.Value), expected);
+    }
+
+    void headlessSaveWritesWhatTheControlsWouldHold()
+    {
+        auto model = std::make_unique<TFakeHFModel>("FrameMifare", 0x01, "0410", "0411");
+        model->_EnableFlagsHF = 0xFF;
+        THeadlessPage page(std::move(model));
+        TMemIniFile F;
+        page.SaveConfig(F);
+        QCOMPARE(F.ReadInteger("FrameMifare", "EnableFlagsHF", -1), 0x01);
+        QCOMPARE(page.ComponentName(), QString("FrameMifare"));
+    }
+
+    void headlessNotifyIsKeptButNotCalled()
+    {
+        THeadlessPage page(std::make_unique<TLowFreqConfig>());
+        int calls = 0;
+        page.SetOnUpdateUI([&](IMyFrame *) { ++calls; });
+        QVERIFY(page.GetOnUpdateUI());
+        page.Config2Controls();
+        page.SetState(128);
+        QCOMPARE(calls, 0);
+    }
+
+    void emptyPageTakesPartInNothing()
+    {
+        ReaderType = 9;
+        TEmptyPage page("FrameBarcode");
+        QStringList read, send;
+        page.PrepareReceive(read);
+        page.PrepareTransmit(send);
+        QVERIFY(read.isEmpty());
+        QVERIFY(send.isEmpty());
+        QCOMPARE(page.GetState(), -1);
+        page.SetState(129);
+        QCOMPARE(page.GetState(), -1);
+        QCOMPARE(page.GetReportUse(), QString());
+        TMemIniFile F;
+        page.SaveConfig(F);
+        QVERIFY(F.ReadSections().isEmpty());
+        const uint8_t buf[] = {1};
+        page.OnReceive(0x420, "01", buf, 1);
+        QCOMPARE(page.ComponentName(), QString("FrameBarcode"));
+    }
+};
+
+ZTEST_REGISTER(TestConfigModel)
+#include "tst_configmodel.moc"
