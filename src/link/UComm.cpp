@@ -81,10 +81,9 @@ TCommLink::~TCommLink()
 
 // ---------------------------------------------------------------- port and parameters
 
-void TCommLink::SetComPort(const QString &value)
+QString TCommLink::PortNameOf(const QString &value)
 {
     const QString v = value.trimmed();
-    QString name;
     if (v.size() >= 4 && v.left(3).compare(QLatin1String("COM"), Qt::CaseInsensitive) == 0) {
         // The number runs up to the first non-digit, so "COM5 (USB Serial)" names port 5.
         int i = 3;
@@ -92,15 +91,19 @@ void TCommLink::SetComPort(const QString &value)
             ++i;
         bool ok = false;
         const int n = v.mid(3, i - 3).toInt(&ok);
-        if (ok && n >= 1 && n <= 255)
-            name = QStringLiteral("COM%1").arg(n);
-    } else {
-        // A device path or name, possibly followed by the description the port dialog shows.
-        const int p = v.indexOf(QLatin1String(" ("));
-        const QString dev = (p >= 0 ? v.left(p) : v).trimmed();
-        if (dev.startsWith(QLatin1Char('/')) || dev.startsWith(QLatin1String("tty")) || dev.startsWith(QLatin1String("cu.")))
-            name = dev;
+        return ok && n >= 1 && n <= 255 ? QStringLiteral("COM%1").arg(n) : QString();
     }
+    // A device path or name, possibly followed by the description the port dialog shows.
+    const int p = v.indexOf(QLatin1String(" ("));
+    const QString dev = (p >= 0 ? v.left(p) : v).trimmed();
+    if (dev.startsWith(QLatin1Char('/')) || dev.startsWith(QLatin1String("tty")) || dev.startsWith(QLatin1String("cu.")))
+        return dev;
+    return QString();
+}
+
+void TCommLink::SetComPort(const QString &value)
+{
+    const QString name = PortNameOf(value);
     if (name.isEmpty() || name == FPortName)
         return;
     const bool wasOpen = FPort->isOpen();

@@ -61,6 +61,8 @@ public:
     // device name ("ttyUSB0"). Anything else leaves the port unchanged. An open port is reopened.
     void SetComPort(const QString &value);
     QString GetComPort() const { return FPortName; }
+    // The port name SetComPort would take from `value`; empty when it names no port.
+    static QString PortNameOf(const QString &value);
     void SetBaudRate(int baud);
     int BaudRate() const;
     TProtocol Protocol() const { return FProtocol; }

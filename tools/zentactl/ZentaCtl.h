@@ -1,0 +1,63 @@
+#pragma once
+// zentactl: verbs, the prompts without a person, and the link options the verbs share.
+#include "util/UPrompts.h"
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+class TCommLink;
+
+namespace zentactl {
+
+// Exit codes of every verb.
+enum TExit { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitNoPort = 3 };
+
+struct TVerb {
+    const char *name;
+    const char *summary;
+    // Runs the verb with the arguments after its name; returns the exit code.
+    int (*run)(const QStringList &args);
+};
+
+QList<TVerb> &Verbs();
+
+struct TRegisterVerb {
+    explicit TRegisterVerb(const TVerb &verb) { Verbs().append(verb); }
+};
+
+QTextStream &Out();
+QTextStream &Err();
+
+// Prompts without a person: every message is printed to stderr ("\r" as a line break) and
+// answered with the choice that stops (Cancel, Abort, No); nothing can be typed or chosen.
+class TConsolePrompts : public IPrompts {
+public:
+    int MessageDlg(const QString &text, TMsgType type, int buttons, const QString &caption = QString()) override;
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool masked = false) override;
+    bool Select(const QString &prompt, const QString &tip, const QStringList &items, int &index) override;
+    bool GetKeyCode(const QString &title, uint32_t challenge, uint32_t &response) override;
+    bool OpenFileDialog(const QString &caption, const QString &filter, const QString &defaultExt, QString &fileName) override;
+    bool SaveFileDialog(const QString &caption, const QString &filter, const QString &defaultExt, QString &fileName) override;
+};
+
+// The link options of the verbs that talk to a reader:
+//   --port P  --baud B  --protocol standard|osdp  --address A
+void AddLinkOptions(QCommandLineParser &parser);
+// Sets up `link` from the parsed options and opens the port. On failure prints the message and
+// returns the exit code (ExitUsage or ExitNoPort); ExitOk when the port is open.
+int OpenLink(const QCommandLineParser &parser, TCommLink &link);
+
+// The parser's help text with the usage line "zentactl VERB [options] ...".
+QString VerbHelp(const QCommandLineParser &parser, const QString &verb);
+
+// Parses `args` (the arguments after the verb); on an error prints it with the verb's usage and
+// returns false. --help prints the usage and returns false with `exitCode` = ExitOk.
+bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStringList &args, int &exitCode);
+
+} // namespace zentactl
+
+// One line in a verb's source file makes it part of zentactl.
+#define ZENTACTL_VERB(id, name, summary, fn) \
+    static zentactl::TRegisterVerb s_zentactlVerb_##id(zentactl::TVerb{name, summary, fn})
