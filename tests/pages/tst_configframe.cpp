@@ -88,6 +88,30 @@ private slots:
         QVERIFY(hint->isVisible());
     }
 
+    void panelRules_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<bool>("advanced");
+        QTest::addColumn<bool>("orvan");
+        QTest::addColumn<bool>("traxId");
+        QTest::newRow("simple, TRAXID model") << 0 << 5 << false << false << false;
+        QTest::newRow("advanced, TRAXID model") << 1 << 8 << true << false << true;
+        QTest::newRow("advanced, ZENTA") << 1 << 9 << true << false << false;
+        QTest::newRow("orvan, TRAXID model") << 2 << 7 << true << true << true;
+        QTest::newRow("orvan, no model") << 2 << 0 << true << true << false;
+    }
+    void panelRules()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, model);
+        UserMode = uint8_t(mode);
+        ReaderModel = uint8_t(model);
+        QTEST(TConfigFrame::ShowAdvanced(), "advanced");
+        QTEST(TConfigFrame::ShowOrvan(), "orvan");
+        QTEST(TConfigFrame::ShowTraxId(), "traxId");
+    }
+
     void warningFollowsCapabilities_data()
     {
         QTest::addColumn<int>("caps");

@@ -1,6 +1,7 @@
 #include "pages/ui/UConfigFrame.h"
 
 #include "util/UGlobals.h"
+#include "util/UTools.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,6 +53,21 @@ static std::function<void()> &userModeChangedHandler()
 void TConfigFrame::SetUserModeChangedHandler(std::function<void()> handler)
 {
     userModeChangedHandler() = std::move(handler);
+}
+
+bool TConfigFrame::ShowAdvanced()
+{
+    return UserMode >= 1;
+}
+
+bool TConfigFrame::ShowOrvan()
+{
+    return UserMode == 2;
+}
+
+bool TConfigFrame::ShowTraxId()
+{
+    return UserMode >= 1 && IsTraxIdModel(ReaderModel);
 }
 
 TConfigFrame::TConfigFrame(std::unique_ptr<TConfigModel> model, QWidget *parent)

@@ -79,6 +79,12 @@ public:
 
     QLabel *AdvancedHint() const { return FAdvancedHint; }
 
+    // Who may see which panel: expert settings from Advanced mode on, the maker's settings only
+    // in mode 2, TRAXID settings for a TRAXID model from Advanced mode on.
+    static bool ShowAdvanced();
+    static bool ShowOrvan();
+    static bool ShowTraxId();
+
 protected:
     // Fields into controls, and controls into the fields of a model of the page's own type.
     virtual void FieldsToControls() = 0;
