@@ -1,0 +1,142 @@
+// The command line of readersim: every option lands in its field; bad values are refused with
+// a message instead of a half-configured reader.
+#include "TestRegistry.h"
+#include "sim/UReaderSimOptions.h"
+
+class TestSimOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firmwareForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("hex") << "0x174" << 0x174;
+        QTest::newRow("dollar hex") << "$2AF" << 0x2AF;
+        QTest::newRow("as shown") << "1.74" << 0x174;
+        QTest::newRow("as shown with letters") << "2.AF" << 0x2AF;
+        QTest::newRow("decimal") << "372" << 0x174;
+        QTest::newRow("too big") << "0x1000" << -1;
+        QTest::newRow("two-digit major") << "10.05" << -1;
+        QTest::newRow("one-digit minor") << "1.7" << -1;
+        QTest::newRow("not a number") << "new" << -1;
+    }
+    void firmwareForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QCOMPARE(readersim::ParseFirmware(text), value);
+    }
+
+    void everyOptionIsTaken()
+    {
+        TReaderSimOptions o;
+        QString error;
+        bool help = true;
+        const QStringList args{
+            "--type", "4", "--fw=1.68", "--caps", "0x0B", "--ble-ok", "no", "--ble-version", "0x0203",
+            "--legic-ok=0", "--legic-version", "0x01020304", "--serial", "000102030405060708090A0B0C0D0E0F",
+            "--protocol", "osdp", "--address", "12", "--password", "2468", "--challenge", "99",
+            "--challenge-on-wrong-password", "--latency", "30", "--drop", "2,5", "--drop", "9", "--noise",
+            "--noise-seed", "3", "--hangup-after", "7", "--baud", "9600", "--status", "0420=5", "--status",
+            "102=6", "--id-interval", "250", "--id-source", "2", "--id-type", "0x57", "--id-data", "1A2B",
+            "--restart-line", "--state", "/tmp/x.txt", "--dump", "--version-line", "ORVAN Vosk 1.1"};
+        QVERIFY2(readersim::ParseArguments(args, o, error, help), qPrintable(error));
+        QVERIFY(!help);
+        QCOMPARE(o.Type, uint8_t(4));
+        QCOMPARE(o.Firmware, 0x168);
+        QCOMPARE(o.Capabilities, uint8_t(0x0B));
+        QCOMPARE(o.BleOk, false);
+        QCOMPARE(o.BleVersion, uint16_t(0x0203));
+        QCOMPARE(o.LegicOk, false);
+        QCOMPARE(o.LegicVersion, 0x01020304u);
+        QCOMPARE(o.Serial, QByteArray::fromHex("000102030405060708090A0B0C0D0E0F"));
+        QCOMPARE(o.LinkProtocol, TReaderSimOptions::PROTOCOL_OSDP);
+        QCOMPARE(o.Address, 12);
+        QCOMPARE(o.Password, QString("2468"));
+        QCOMPARE(o.Challenge, 99u);
+        QVERIFY(o.ChallengeOnWrongPassword);
+        QCOMPARE(o.LatencyMs, 30);
+        QCOMPARE(o.Drop, QSet<int>({2, 5, 9}));
+        QVERIFY(o.Noise);
+        QCOMPARE(o.NoiseSeed, 3u);
+        QCOMPARE(o.HangupAfter, 7);
+        QCOMPARE(o.Baud, 9600);
+        QCOMPARE(o.StatusOverride.value(0x420), 5);
+        QCOMPARE(o.StatusOverride.value(0x102), 6);
+        QCOMPARE(o.IdIntervalMs, 250);
+        QCOMPARE(o.IdSource, uint8_t(2));
+        QCOMPARE(o.IdType, uint8_t(0x57));
+        QCOMPARE(o.IdData, QByteArray::fromHex("1A2B"));
+        QVERIFY(o.RestartLine);
+        QCOMPARE(o.StateFile, QString("/tmp/x.txt"));
+        QVERIFY(o.Dump);
+        QCOMPARE(o.VersionLine, QString("ORVAN Vosk 1.1"));
+    }
+
+    void textIdentification()
+    {
+        TReaderSimOptions o;
+        QString error;
+        bool help = false;
+        QVERIFY(readersim::ParseArguments({"--id-text", "QR 12"}, o, error, help));
+        QCOMPARE(o.IdType, uint8_t(128));
+        QCOMPARE(o.IdData, QByteArray("QR 12"));
+    }
+
+    void badArgumentsAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("type 0") << QStringList{"--type", "0"} << "bad value \"0\" for --type";
+        QTest::newRow("type 11") << QStringList{"--type=11"} << "bad value \"11\" for --type";
+        QTest::newRow("missing value") << QStringList{"--latency"} << "option --latency needs a value";
+        QTest::newRow("unknown option") << QStringList{"--colour", "red"} << "unknown option --colour";
+        QTest::newRow("stray word") << QStringList{"9"} << "unexpected argument \"9\"";
+        QTest::newRow("short serial") << QStringList{"--serial", "0011"} << "bad value \"0011\" for --serial";
+        QTest::newRow("address 127") << QStringList{"--address", "127"} << "bad value \"127\" for --address";
+        QTest::newRow("protocol") << QStringList{"--protocol", "wiegand"} << "bad value \"wiegand\" for --protocol";
+        QTest::newRow("status without =") << QStringList{"--status", "0420"} << "bad value \"0420\" for --status";
+        QTest::newRow("status 0") << QStringList{"--status", "0420=0"} << "bad value \"0420=0\" for --status";
+        QTest::newRow("drop 0") << QStringList{"--drop", "0"} << "bad value \"0\" for --drop";
+        QTest::newRow("bool") << QStringList{"--ble-ok", "maybe"} << "bad value \"maybe\" for --ble-ok";
+        QTest::newRow("switch with bad value") << QStringList{"--noise=lots"} << "bad value \"lots\" for --noise";
+        QTest::newRow("password too long") << QStringList{"--password", QString(21, '1')} << "bad value";
+    }
+    void badArgumentsAreRefused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        TReaderSimOptions o;
+        o.Type = 3;
+        QString error;
+        bool help = false;
+        QVERIFY(!readersim::ParseArguments(args, o, error, help));
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+        QCOMPARE(o.Type, uint8_t(3)); // nothing taken from a refused command line
+    }
+
+    void help()
+    {
+        TReaderSimOptions o;
+        QString error;
+        bool help = false;
+        QVERIFY(readersim::ParseArguments({"--type", "2", "--help"}, o, error, help));
+        QVERIFY(help);
+        const QString text = readersim::HelpText();
+        // Every option is explained, and so are the lock and the response rule.
+        for (const char *option : {"--type", "--fw", "--version-line", "--caps", "--ble-ok", "--ble-version", "--legic-ok",
+                                   "--legic-version", "--serial", "--protocol", "--address", "--baud", "--password",
+                                   "--challenge", "--challenge-on-wrong-password", "--state", "--latency", "--drop",
+                                   "--noise", "--noise-seed", "--hangup-after", "--status", "--id-interval",
+                                   "--id-source", "--id-type", "--id-data", "--id-text", "--restart-line", "--dump"})
+            QVERIFY2(text.contains(QLatin1String(option)), option);
+        QVERIFY(text.contains("Lock rule"));
+        QVERIFY(text.contains("(challenge * 2654435761 + 12345) mod 2^32"));
+        QVERIFY(text.contains("servcode"));
+    }
+};
+
+ZTEST_REGISTER(TestSimOptions)
+#include "tst_simoptions.moc"

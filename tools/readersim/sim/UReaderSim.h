@@ -1,0 +1,149 @@
+#pragma once
+// TReaderSim: a whole ORVAN reader in one object, as the tool sees it through a serial line.
+// Bytes from the tool go into receive(); bytes of the reader come out of transmit(). Everything
+// that takes time (latency, pacing, periodic identification messages) runs on Qt timers, so the
+// same object serves a pseudo-terminal (tools/readersim/main.cpp) and in-process tests.
+//
+// The framing here is written from the peripheral's side on purpose and shares nothing with
+// the tool's link: a shared framing would let the same mistake pass on both ends.
+#include "sim/UReaderSimOptions.h"
+#include "sim/UReaderStore.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <cstdint>
+
+class TReaderSim : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TReaderSim(const TReaderSimOptions &options = TReaderSimOptions(), QObject *parent = nullptr);
+    ~TReaderSim() override;
+
+    // The response code the reader expects for a challenge of the password reset:
+    // (challenge * 2654435761 + 12345) mod 2^32.
+    static uint32_t ResponseFor(uint32_t challenge);
+    // CRC-16 of OSDP: polynomial 0x1021, start 0x1D0F, MSB first (appended low byte first).
+    static uint16_t OsdpCrc(const QByteArray &bytes);
+    // A complete OSDP packet: 0x53, address, length, control, code, data, CRC (control bit 0x04
+    // set) or checksum (clear).
+    static QByteArray OsdpPacket(uint8_t address, uint8_t control, uint8_t code, const QByteArray &data);
+
+    const TReaderSimOptions &options() const { return FOptions; }
+    readersim::TReaderStore &store() { return FStore; }
+    const readersim::TReaderStore &store() const { return FStore; }
+
+    // 0 locked, 1 unlocked without password, 2 unlocked with password (as "01FE" reports it).
+    int lockState() const;
+    // The challenge handed out last and not used up yet, 0 = none.
+    uint32_t challenge() const { return FChallenge; }
+    // The text of the "0102" reply.
+    QString versionLine() const;
+    // The identification message (standard protocol, without its line end) for the given
+    // identification, in the stored serial output format.
+    QString identificationLine(uint8_t source, uint8_t type, const QByteArray &data) const;
+    // The raw card data (after reader number, format and bit count) sent in OSDP.
+    QByteArray identificationRaw(uint8_t source, uint8_t type, const QByteArray &data) const;
+
+    // Every command received, in the tool's notation ("0421000000000000"); polls not included.
+    QStringList commands() const { return FCommands; }
+    int commandCount() const { return FCommandCount; }
+    bool isHungUp() const { return FHungUp; }
+    // Lines of the state file that could not be taken (empty when all was fine).
+    QStringList stateErrors() const { return FStateErrors; }
+
+public slots:
+    // Bytes from the tool.
+    void receive(const QByteArray &bytes);
+    // One identification message now (standard) or at the next POLL (OSDP), with the
+    // identification of the options, or a given one.
+    void emitIdentification();
+    void emitIdentification(uint8_t source, uint8_t type, const QByteArray &data);
+    // As a reader that has just restarted: locked again (with a password) and a "START " line.
+    void restart();
+    // Writes the store to the state file of the options (if any). False with a message on error.
+    bool saveState(QString *error = nullptr);
+
+signals:
+    // Bytes to the tool.
+    void transmit(QByteArray bytes);
+    // Every command as it arrives (tool notation), for logs and tests.
+    void commandReceived(QString command);
+    // "< command", "> reply" and warnings, for --dump.
+    void logLine(QString line);
+    // --hangup-after reached and the last reply is out: the line should go away now.
+    void hungUp();
+
+private:
+    struct TReply {
+        bool None = false;        // the command gets no reply at all
+        uint16_t Code = 0;        // full reply code, status in the top nibble
+        QByteArray Data;
+    };
+    struct TPending {
+        qint64 Due;
+        QByteArray Bytes;
+    };
+
+    void receiveStandard(char c);
+    void receiveOsdp(const QByteArray &bytes);
+    void processLine(const QString &line);
+    void processPacket(const QByteArray &packet);
+    TReply execute(uint16_t code, const QByteArray &payload);
+    TReply unlock(const QByteArray &payload);
+    void countCommand(const QString &notation);
+    bool dropThisReply() const;
+    void finishCommand();
+
+    void send(const QByteArray &bytes, int delayMs);
+    void schedule();
+    void flushDue();
+    void out(const QByteArray &bytes);
+    void paceTick();
+    void checkHangup();
+    QByteArray noise();
+    QString replyText(const TReply &reply) const;
+    uint8_t replyControl() const;
+    void queuePollReply(uint8_t code, const QByteArray &data);
+    void loadState();
+
+    TReaderSimOptions FOptions;
+    readersim::TReaderStore FStore;
+    int FAddress = 0;
+    int FBaud = 0;
+
+    // lock
+    bool FUnlocked = false;
+    uint32_t FChallenge = 0;
+
+    // receive side
+    QByteArray FLine;
+    QByteArray FOsdpBuf;
+    QElapsedTimer FLastByte;
+    uint8_t FLastControl = 0x05;
+
+    // commands
+    QStringList FCommands;
+    int FCommandCount = 0;
+    bool FHangupPending = false;
+    bool FHungUp = false;
+    QStringList FStateErrors;
+
+    // send side
+    QElapsedTimer FClock;
+    QList<TPending> FQueue;
+    QTimer FQueueTimer;
+    QByteArray FPaceBuf;
+    QElapsedTimer FPaceClock;
+    qint64 FPaceSent = 0;
+    QTimer FPaceTimer;
+    QList<QByteArray> FPollReplies; // OSDP: packets waiting for the next POLL (code + data)
+    QTimer FIdTimer;
+    QRandomGenerator FNoise;
+};
