@@ -198,6 +198,10 @@ int main(int argc, char **argv)
         sigaddset(&mask, s);
     sigprocmask(SIG_BLOCK, &mask, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Started in the background of an interactive shell, a read of the terminal on stdin would
+    // stop the whole reader; ignored, the read fails instead and stdin is simply not used.
+    std::signal(SIGTTIN, SIG_IGN);
+    std::signal(SIGTTOU, SIG_IGN);
 
     QCoreApplication app(argc, argv);
     TReaderSimOptions options;
@@ -263,6 +267,8 @@ int main(int argc, char **argv)
     // "restart", "quit".
     QByteArray stdinLine;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    if (::fcntl(STDIN_FILENO, F_GETFD) == -1)
+        input.setEnabled(false); // started without stdin
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buf[512];
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);

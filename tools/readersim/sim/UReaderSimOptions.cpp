@@ -275,10 +275,19 @@ Identity
   --serial HEX32         the 16 bytes of the "0104" reply as 32 hex digits
 
 Link
-  --protocol P           standard (text lines ended by LF, each answer ends with DONE)
-                         or osdp (the reader is the OSDP peripheral) (default standard)
+  --protocol P           standard or osdp (default standard)
+                         standard: one command per line ended by LF (CR ignored); reply
+                         lines end with CR LF and every command is closed by "DONE"; a
+                         failed command is answered by its code with status 5 or 6 in the
+                         top digit ("5420"); a payload that is not hex gets status 5.
+                         osdp: the reader is the OSDP peripheral. POLL (60) gets ACK (40),
+                         or the raw card data (50) or text (02) that waits for it; the
+                         manufacturer command 80 (00 0D 0A, code, payload) gets 90
+                         (00 0D 0A, reply code, data); a bad CRC or checksum gets NAK (41)
+                         01, a short command NAK 02, an unknown one NAK 03
   --address A            OSDP address 0..126 (default 0); packets for other addresses are
-                         ignored, 0x7F (broadcast) is answered
+                         ignored, 0x7F (broadcast) is answered; "02BB" changes it (and an
+                         address kept in a --state file wins over this option)
   --baud B               pace every byte sent at B baud, 10 bits per byte (default: no pacing);
                          after "02BA" the pace follows the new rate
 
@@ -291,10 +300,11 @@ Lock
   Lock rule: with a password set the reader starts locked. "01FE" answers 01FE and one
   state byte: 00 locked, 01 unlocked without password, 02 unlocked with password.
   "01FF" followed by the password (text) unlocks (state 02). "01FF" followed by the
-  service word "servcode" answers state 00 and a 4-byte challenge, high byte first
+  service word "servcode" answers the state and a 4-byte challenge, high byte first
   (state 01 and no challenge when no password is set). "01FF" followed by eight hex digits
   equal to the response of that challenge removes the password and unlocks (state 01);
-  anything else answers state 00 and the challenge is used up. "0200" followed by text
+  anything else locks the reader (state 00; with --challenge-on-wrong-password a new
+  challenge follows) and uses the challenge up. "0200" followed by text
   sets a new password (empty: none). While locked every configuration command (the page
   commands, 010C, 0200, 02BA, 02BB, 02F1, 02FC) is refused with status 6.
 
@@ -305,7 +315,8 @@ Configuration store
   Every page command is kept: a write stores its payload (checked for length, else
   status 5), the bare code (or code plus index for 0481/0482) reads it back, and every
   write is answered with the same reply as a read. Keys are never read back. "010C01"
-  answers the first CF, DF and GF codes of the "020C" list (0000 for a missing kind).
+  answers the first CF, DF and GF codes of the "020C" list (0000 for a missing kind
+  before a present one, missing kinds at the end left out).
   "02F1" stores (saves the state file), "02FC" restores the factory defaults (and removes
   the password). Unknown codes are answered with status 5.
   --state FILE           load the store from FILE at start and save it there on 02F1/02FC;
@@ -319,8 +330,8 @@ Faults
                          protocol, bytes before the 0x53 start in OSDP
   --noise-seed N         seed of the junk (default 1)
   --hangup-after N       after answering N commands close the terminal and exit
-  --status CODE=S        answer command CODE (hex) with status S (hex 1..F), e.g. 0420=5;
-                         repeatable
+  --status CODE=S        answer command CODE (hex) with status S (hex 1..F), e.g. 0420=5,
+                         whatever else the reader would do; repeatable
 
 Identification messages
   --id-interval MS       send an identification message every MS milliseconds
@@ -332,13 +343,19 @@ Identification messages
   --restart-line         announce "START " and the "0102" text when the reader starts
   The message follows the stored serial output format ("0501": prefix, source, type,
   number, suffix, CR LF); in OSDP it is raw card data (0x50) answering the next POLL.
-  SIGUSR1 (or "id" on stdin) sends one message now; SIGUSR2 (or "restart" on stdin)
-  restarts the reader: it locks again and announces "START ".
+  SIGUSR1 (or "id" on stdin) sends one message now, "id SOURCE TYPE HEX" on stdin one
+  with that identification; SIGUSR2 (or "restart" on stdin) restarts the reader: it
+  locks again and announces "START " (in OSDP as text answering the next POLL).
 
 Other
   --dump, --verbose      log every command received and every reply to stderr
                          ("< command", "> reply")
   -h, --help             this text
+
+  Bytes that nobody reads from the terminal for a few seconds (sent while no tool had the
+  port open) are thrown away, as they would be lost on an open line.
+  Exit status: 0 after SIGTERM, SIGINT, SIGHUP, "quit" or --hangup-after; 1 when the
+  terminal cannot be made; 2 for a bad command line.
 )");
 }
 
