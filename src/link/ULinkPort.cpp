@@ -67,7 +67,11 @@ bool TSerialLinkPort::write(const QByteArray &data)
 {
     if (!FPort->isOpen())
         return false;
-    return FPort->write(data) == data.size();
+    // Hand the bytes to the driver now rather than on the next turn of the event loop.
+    if (FPort->write(data) != data.size())
+        return false;
+    FPort->flush();
+    return true;
 }
 
 QByteArray TSerialLinkPort::readAll() { return FPort->readAll(); }
