@@ -1,0 +1,310 @@
+#include "app/UConfigFlows.h"
+
+#include "link/UComm.h"
+#include "pages/UMyFrame.h"
+#include "util/UGlobals.h"
+#include "util/UPrompts.h"
+
+uint32_t UnlockChallenge = 0;
+
+const QString TConfigSession::UnlockTitle = QStringLiteral("Unlock configuration");
+
+namespace {
+
+const QString kCommFailure = QStringLiteral("Error: communication failure");
+const QString kUnlockFailed = QStringLiteral("Error: failed to unlock configuration");
+const QString kNoPassword = QStringLiteral("No configuration password set");
+
+// Marks a flow as running for as long as it runs; the flag comes back down on every way out.
+class TBusyScope {
+public:
+    explicit TBusyScope(bool &flag) : FFlag(flag) { FFlag = true; }
+    ~TBusyScope() { FFlag = false; }
+    TBusyScope(const TBusyScope &) = delete;
+    TBusyScope &operator=(const TBusyScope &) = delete;
+
+private:
+    bool &FFlag;
+};
+
+// The hourglass, also on the early ways out of a flow.
+class THourglass {
+public:
+    THourglass() { Prompts().SetBusy(true); }
+    ~THourglass() { Prompts().SetBusy(false); }
+    THourglass(const THourglass &) = delete;
+    THourglass &operator=(const THourglass &) = delete;
+};
+
+void ShowInfo(const QString &text) { Prompts().MessageDlg(text, TMsgType::Information, mbOK); }
+void ShowError(const QString &text) { Prompts().MessageDlg(text, TMsgType::Error, mbOK); }
+
+} // namespace
+
+TConfigSession::TConfigSession(TCommLink *link) : FLink(link) {}
+
+TCommLink *TConfigSession::Link() const { return FLink ? FLink : CommLink(); }
+
+void TConfigSession::SetPages(const QList<IMyFrame *> &pages, IMyFrame *settingsPage)
+{
+    FPages = pages;
+    FSettingsPage = settingsPage;
+}
+
+// ---- Page operations ----------------------------------------------------------------------------
+
+void TConfigSession::InitAllPages(bool force)
+{
+    for (IMyFrame *f : FPages)
+        f->InitConfig(force);
+    AllConfig2Controls();
+    // Filling the controls fires their change events; what the pages hold now is not a change.
+    ConfigModified = false;
+}
+
+void TConfigSession::AllConfig2Controls()
+{
+    for (IMyFrame *f : FPages)
+        f->Config2Controls();
+}
+
+void TConfigSession::AllControls2Config()
+{
+    for (IMyFrame *f : FPages)
+        f->Controls2Config();
+}
+
+void TConfigSession::SaveAllPages(TMemIniFile &F)
+{
+    for (IMyFrame *f : FPages)
+        f->SaveConfig(F);
+}
+
+void TConfigSession::LoadAllPages(TMemIniFile &F)
+{
+    for (IMyFrame *f : FPages)
+        f->LoadConfig(F);
+}
+
+void TConfigSession::Refresh()
+{
+    if (UpdateUI)
+        UpdateUI();
+}
+
+// ---- Replies ------------------------------------------------------------------------------------
+
+bool TConfigSession::DecodeLockReply(int cmd, const QString &, const uint8_t *buf, int buflen)
+{
+    if (cmd < 0)
+        return false;
+    const int code = cmd & 0xFFF;
+    if (code != 0x1FE && code != 0x1FF)
+        return false;
+    // A reader without a lock refuses the query; it has nothing to unlock.
+    if (cmd > 0x5000)
+        ConfigLockState = 1;
+    if (buflen >= 1 && buf)
+        ConfigLockState = buf[0];
+    UnlockChallenge = 0;
+    if (code == 0x1FF && buflen >= 5 && buf)
+        UnlockChallenge = uint32_t(buf[1]) << 24 | uint32_t(buf[2]) << 16 | uint32_t(buf[3]) << 8 | uint32_t(buf[4]);
+    return true;
+}
+
+void TConfigSession::OnReceive(int cmd, const QString &args, const uint8_t *buf, int buflen)
+{
+    DecodeLockReply(cmd, args, buf, buflen);
+    for (IMyFrame *f : FPages)
+        f->OnReceive(cmd, args, buf, buflen);
+}
+
+// ---- Flows --------------------------------------------------------------------------------------
+
+bool TConfigSession::Transmit(const QString &cmd, bool verbose)
+{
+    TCommLink *link = Link();
+    if (!link) {
+        ShowError(QStringLiteral("Error: no connection"));
+        return false;
+    }
+    return link->TransmitCommand(cmd, CommandTimeout, verbose);
+}
+
+void TConfigSession::NotifyPassword(const QString &password)
+{
+    if (FSettingsPage) {
+        const uint8_t none[1] = {0};
+        FSettingsPage->OnReceive(PasswordNotice, password, none, 0);
+    }
+    AllConfig2Controls();
+}
+
+bool TConfigSession::UnlockConfig(bool update, bool accept_noreply)
+{
+    if (FBusy)
+        return false;
+    TBusyScope busy(FBusy);
+    return DoUnlockConfig(update, accept_noreply);
+}
+
+bool TConfigSession::DoUnlockConfig(bool update, bool accept_noreply)
+{
+    if (!Transmit(QStringLiteral("01FE"), false)) {
+        if (accept_noreply)
+            return true;
+        ShowError(kCommFailure);
+        return false;
+    }
+    bool unlocked = ConfigLockState > 0;
+    if (ConfigLockState == 1 && update)
+        NotifyPassword(QString());
+
+    while (!unlocked) {
+        QString password;
+        if (!Prompts().InputQuery(QStringLiteral("Configuration locked"), QStringLiteral("Enter configuration password: "),
+                                  password, true))
+            return false;
+        Transmit(QStringLiteral("01FF") + password, true);
+        unlocked = ConfigLockState > 0;
+        if (!unlocked && UnlockChallenge != 0) {
+            // A reader that answers a wrong password with a challenge can still be opened with
+            // the maker's response code; the typed password was wrong, so it is not passed on.
+            uint32_t response = 0;
+            if (Prompts().GetKeyCode(UnlockTitle, UnlockChallenge, response)) {
+                Transmit(QString::asprintf("01FF%08X", response), true);
+                unlocked = ConfigLockState > 0;
+                update = false;
+            }
+        }
+        if (unlocked && update)
+            NotifyPassword(password);
+        if (!unlocked && Prompts().MessageDlg(kUnlockFailed, TMsgType::Error, mbRetry | mbCancel) != mrRetry)
+            return false;
+    }
+    return unlocked;
+}
+
+QStringList TConfigSession::BuildReadList() const
+{
+    QStringList commands{QStringLiteral("0102"), QStringLiteral("0103")};
+    for (IMyFrame *f : FPages)
+        f->PrepareReceive(commands);
+    return commands;
+}
+
+QStringList TConfigSession::BuildSendList(QStringList *usage) const
+{
+    QStringList commands;
+    for (IMyFrame *f : FPages) {
+        f->PrepareTransmit(commands);
+        const QString use = f->GetReportUse();
+        if (usage && !use.isEmpty())
+            usage->append(use);
+    }
+    // Last, so the reader stores the configuration after all settings have arrived.
+    commands.append(QStringLiteral("02F1"));
+    return commands;
+}
+
+bool TConfigSession::ReadConfiguration()
+{
+    if (FBusy)
+        return false;
+    TBusyScope busy(FBusy);
+    if (!DoUnlockConfig(true, false))
+        return false;
+    TCommLink *link = Link();
+    if (!link)
+        return false;
+    bool ok = false;
+    {
+        THourglass hourglass;
+        // Every reply reaches the pages while the list is on its way.
+        ok = link->TransmitAll(BuildReadList());
+    }
+    AllConfig2Controls();
+    if (!ok)
+        return false;
+    ConfigModified = false;
+    Refresh();
+    ShowInfo(QStringLiteral("Done.\r\rConfiguration read successfully from reader"));
+    return true;
+}
+
+bool TConfigSession::SendConfiguration()
+{
+    if (FBusy)
+        return false;
+    TBusyScope busy(FBusy);
+    AllControls2Config();
+    if (!DoUnlockConfig(false, false))
+        return false;
+    TCommLink *link = Link();
+    if (!link)
+        return false;
+    bool ok = false;
+    {
+        THourglass hourglass;
+        QStringList usage;
+        const QStringList commands = BuildSendList(&usage);
+        ok = link->TransmitAll(commands);
+        if (ok && ReportUsage)
+            ReportUsage(usage);
+    }
+    if (!ok)
+        return false;
+    ConfigModified = false;
+    Refresh();
+    ShowInfo(QStringLiteral("Done.\r\rConfiguration sent successfully to reader"));
+    return true;
+}
+
+bool TConfigSession::ResetToFactory()
+{
+    if (FBusy)
+        return false;
+    TBusyScope busy(FBusy);
+    if (!DoUnlockConfig(false, false))
+        return false;
+    if (!Transmit(QStringLiteral("02FC"), true))
+        return false;
+    InitAllPages(true);
+    Refresh();
+    return true;
+}
+
+bool TConfigSession::ResetConfigPassword()
+{
+    if (FBusy)
+        return false;
+    TBusyScope busy(FBusy);
+    if (!Transmit(QStringLiteral("01FE"), false)) {
+        ShowError(kCommFailure);
+        return false;
+    }
+    if (ConfigLockState == 1) {
+        ShowInfo(kNoPassword);
+        return false;
+    }
+    if (!Transmit(QStringLiteral("01FFservcode"), false)) {
+        ShowError(QStringLiteral("Error: reset command failed (not supported)"));
+        return false;
+    }
+    if (UnlockChallenge == 0) {
+        ShowInfo(kNoPassword);
+        return false;
+    }
+    uint32_t response = 0;
+    if (!Prompts().GetKeyCode(UnlockTitle, UnlockChallenge, response))
+        return false;
+    Transmit(QString::asprintf("01FF%08X", response), true);
+    if (ConfigLockState != 1) {
+        ShowError(QStringLiteral("Error: reset command failed (invalid code)"));
+        return false;
+    }
+    NotifyPassword(QString());
+    ShowInfo(QStringLiteral("Configuration password reset successfully"));
+    Refresh();
+    return true;
+}

@@ -1,0 +1,251 @@
+#include "app/UDocuments.h"
+
+#include "app/UConfigFlows.h"
+#include "keys/UCryptFile.h"
+#include "util/UGlobals.h"
+#include "util/UIniFile.h"
+#include "util/UPrompts.h"
+#include "util/UTools.h"
+#include "util/UVersionInfo.h"
+#include "util/UWin1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+const char *const DocumentPassphrase = "cXp4";
+const char *const DocumentFilter = "VOSK / ZENTA config file (*.rcf);;All files (*.*)";
+const char *const DocumentExtension = "rcf";
+
+namespace {
+
+void ShowError(const QString &text) { Prompts().MessageDlg(text, TMsgType::Error, mbOK); }
+
+void Refresh(TConfigSession &session)
+{
+    if (session.UpdateUI)
+        session.UpdateUI();
+}
+
+bool ReadFileBytes(const QString &path, QByteArray &bytes, QString &error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Error: cannot read file \"%1\"\r%2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
+    bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Error: cannot read file \"%1\"\r%2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Paths --------------------------------------------------------------------------------------
+
+QString ProductName()
+{
+    const QString name = TVersionInfo().ProductName();
+    return name.isEmpty() ? QStringLiteral("ZENTA configuration tool") : name;
+}
+
+QString ApplicationFolder() { return GetAppDataFolder(QStringLiteral("ORVAN"), ProductName(), true); }
+
+QString SettingsFileName() { return ApplicationFolder() + ProductName() + QStringLiteral(".ini"); }
+
+QString DefaultDocumentName() { return ApplicationFolder() + ProductName() + QStringLiteral(".rcf"); }
+
+// ---- Files --------------------------------------------------------------------------------------
+
+bool WriteFileAtomic(const QString &path, const QByteArray &bytes, QString &error)
+{
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+        return true;
+    error = QStringLiteral("Error: cannot write file \"%1\"\r%2").arg(QDir::toNativeSeparators(path), f.errorString());
+    f.cancelWriting();
+    return false;
+}
+
+bool ReadDocumentLines(const QString &path, QStringList &lines, QString &error, bool *exists)
+{
+    lines.clear();
+    const bool present = QFileInfo(path).isFile();
+    if (exists)
+        *exists = present;
+    if (!present)
+        return true;
+    QByteArray bytes;
+    if (!ReadFileBytes(path, bytes, error))
+        return false;
+    QStringList read = SplitLinesWin1252(bytes);
+    bytes.fill('\0');
+    if (!read.isEmpty() && IsEncryptedHeader(read.first())) {
+        TAesKey key = DeriveKey(DocumentPassphrase);
+        const TCryptResult r = DecryptLines(read, key);
+        if (!r) {
+            // The container itself would hand on meaningless lines here; a clear refusal keeps
+            // the pages as they are and tells the user why.
+            error = r.error + QStringLiteral("\r\r") + QDir::toNativeSeparators(path);
+            return false;
+        }
+    }
+    lines = read;
+    return true;
+}
+
+bool WriteDocumentLines(const QString &path, QStringList lines, QString &error)
+{
+    TAesKey key = DeriveKey(DocumentPassphrase);
+    const TCryptResult r = EncryptLines(lines, key);
+    if (!r) {
+        error = r.error;
+        return false;
+    }
+    return WriteFileAtomic(path, JoinLinesWin1252(lines), error);
+}
+
+// ---- Documents ----------------------------------------------------------------------------------
+
+bool SaveDocument(TConfigSession &session, const QString &path)
+{
+    // What the file holds already stays, apart from the sections the pages write: a section of
+    // a page this build does not have survives. A protected file is read through the
+    // container too, or saving over it would drop such sections.
+    TMemIniFile ini;
+    {
+        QStringList existing;
+        QString ignored;
+        if (ReadDocumentLines(path, existing, ignored))
+            ini.SetStrings(existing);
+    }
+    session.SaveAllPages(ini);
+    QString error;
+    if (!WriteDocumentLines(path, ini.GetStrings(), error)) {
+        ShowError(error);
+        return false;
+    }
+    ConfigModified = false;
+    Refresh(session);
+    return true;
+}
+
+bool LoadDocument(TConfigSession &session, const QString &path)
+{
+    QStringList lines;
+    QString error;
+    if (!ReadDocumentLines(path, lines, error)) {
+        ShowError(error);
+        Refresh(session);
+        return false;
+    }
+    if (!lines.isEmpty()) {
+        TMemIniFile ini;
+        ini.SetStrings(lines);
+        session.LoadAllPages(ini);
+        session.AllConfig2Controls();
+    }
+    ConfigModified = false;
+    Refresh(session);
+    return true;
+}
+
+// ---- FILE menu ----------------------------------------------------------------------------------
+
+void FileNew(TConfigSession &session)
+{
+    // The file name stays: a later Save writes the defaults over the last file.
+    session.InitAllPages(true);
+    Refresh(session);
+}
+
+bool FileOpen(TConfigSession &session)
+{
+    QString name = DocumentFileName;
+    if (!Prompts().OpenFileDialog(QStringLiteral("Open configuration"), QString::fromLatin1(DocumentFilter),
+                                  QString::fromLatin1(DocumentExtension), name)) {
+        Refresh(session);
+        return false;
+    }
+    if (!QFileInfo(name).isFile()) {
+        ShowError(QStringLiteral("Error: file \"%1\" not found").arg(QDir::toNativeSeparators(name)));
+        Refresh(session);
+        return false;
+    }
+    // The caption names the file only when its content is what the pages show.
+    if (!LoadDocument(session, name))
+        return false;
+    DocumentFileName = name;
+    Refresh(session);
+    return true;
+}
+
+bool FileSave(TConfigSession &session)
+{
+    if (DocumentFileName.isEmpty())
+        return FileSaveAs(session);
+    const bool ok = SaveDocument(session, DocumentFileName);
+    Refresh(session);
+    return ok;
+}
+
+bool FileSaveAs(TConfigSession &session)
+{
+    QString name;
+    if (!Prompts().SaveFileDialog(QStringLiteral("Save configuration as"), QString::fromLatin1(DocumentFilter),
+                                  QString::fromLatin1(DocumentExtension), name)) {
+        Refresh(session);
+        return false;
+    }
+    if (!SaveDocument(session, name))
+        return false;
+    DocumentFileName = name;
+    Refresh(session);
+    return true;
+}
+
+// ---- Application settings -----------------------------------------------------------------------
+
+namespace {
+
+// The settings file as it is on disk; empty when it is missing or unreadable.
+TMemIniFile ReadSettingsFile(const QString &path)
+{
+    TMemIniFile ini;
+    QByteArray bytes;
+    QString ignored;
+    if (QFileInfo(path).isFile() && ReadFileBytes(path, bytes, ignored))
+        ini.SetStrings(SplitLinesWin1252(bytes));
+    return ini;
+}
+
+} // namespace
+
+void TAppSettings::LoadSettings(const QString &path)
+{
+    const TMemIniFile ini = ReadSettingsFile(path);
+    AutoUpdateCheck = ini.ReadBool(QStringLiteral("options"), QStringLiteral("autoupdatecheck"), AutoUpdateCheck);
+    for (const TSettingsClient &c : Clients)
+        if (c.GetSettings)
+            c.GetSettings(ini);
+}
+
+bool TAppSettings::SaveSettings(const QString &path)
+{
+    // Key by key into what the file holds, so keys of other versions of the tool stay.
+    TMemIniFile ini = ReadSettingsFile(path);
+    ini.WriteBool(QStringLiteral("options"), QStringLiteral("autoupdatecheck"), AutoUpdateCheck);
+    for (const TSettingsClient &c : Clients)
+        if (c.PutSettings)
+            c.PutSettings(ini);
+    QString error;
+    if (!WriteFileAtomic(path, JoinLinesWin1252(ini.GetStrings()), error)) {
+        ShowError(error);
+        return false;
+    }
+    return true;
+}

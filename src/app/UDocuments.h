@@ -1,0 +1,76 @@
+#pragma once
+// Configuration documents and the application settings file.
+//
+// A document is one INI text with a section per page, always written protected (the encrypted
+// container with the built-in document key); plain INI documents are still read. The working
+// document and the settings file live in the per-user folder. Every file is written through
+// QSaveFile, so a crash or a kill in the middle of a save leaves the old file or the new one,
+// never a mixture. Text is 8-bit Windows-1252 with CR LF line ends on every platform.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TConfigSession;
+class TMemIniFile;
+
+// Base64 text of the built-in document passphrase.
+extern const char *const DocumentPassphrase;  // "cXp4"
+// The FILE menu's file dialogs.
+extern const char *const DocumentFilter;      // "VOSK / ZENTA config file (*.rcf);;All files (*.*)"
+extern const char *const DocumentExtension;   // "rcf"
+
+// ---- Paths
+// ProductName of the version information ("ZENTA configuration tool").
+QString ProductName();
+// The per-user application folder "<root>/ORVAN/<product>/", created when missing.
+QString ApplicationFolder();
+QString SettingsFileName();     // application folder + product + ".ini"
+QString DefaultDocumentName();  // application folder + product + ".rcf"
+
+// ---- Files
+// Writes `bytes` to `path` atomically (QSaveFile). False with a message in `error`.
+bool WriteFileAtomic(const QString &path, const QByteArray &bytes, QString &error);
+// The lines of a document file, decrypted when it is protected. A missing file gives true with
+// no lines and `exists` false. False, with a message for the user in `error`, when the file
+// cannot be read or is protected and cannot be decrypted (damaged, truncated, another key).
+bool ReadDocumentLines(const QString &path, QStringList &lines, QString &error, bool *exists = nullptr);
+// Encrypts the INI lines of a document and writes them to `path` atomically.
+bool WriteDocumentLines(const QString &path, QStringList lines, QString &error);
+
+// ---- Documents (every failure is shown through Prompts())
+// Every page into `path`. Sections of the file already at `path` that no page writes are kept.
+bool SaveDocument(TConfigSession &session, const QString &path);
+// Every page from `path`, merged over what the pages hold (keys missing from the file keep the
+// page's value). A missing file changes nothing and is no error. A file that cannot be read or
+// decrypted leaves every page as it was and returns false after showing why.
+bool LoadDocument(TConfigSession &session, const QString &path);
+
+// ---- FILE menu (New, Open, Save, Save as). Each ends with the session's UpdateUI.
+void FileNew(TConfigSession &session);
+bool FileOpen(TConfigSession &session);
+bool FileSave(TConfigSession &session);
+bool FileSaveAs(TConfigSession &session);
+
+// ---- Application settings
+// One owner of keys in the settings file ("options", "communication", "DFU", "KEY"): reads its
+// keys at start and writes them at exit. Either function may stay empty.
+struct TSettingsClient {
+    std::function<void(const TMemIniFile &F)> GetSettings;
+    std::function<void(TMemIniFile &F)> PutSettings;
+};
+
+class TAppSettings {
+public:
+    // "options"/"autoupdatecheck": run the software update check at start. Read and written
+    // back unchanged; the tool offers no control for it.
+    bool AutoUpdateCheck = true;
+    // The other owners, called in the order they were added.
+    QList<TSettingsClient> Clients;
+
+    // A missing or unreadable file leaves every value as it is.
+    void LoadSettings(const QString &path);
+    // Writes the keys into the file at `path`, keeping every other key of it. Shows the error
+    // and returns false when the file cannot be written.
+    bool SaveSettings(const QString &path);
+};

@@ -1,0 +1,26 @@
+#pragma once
+// The configuration pages without controls, for the command-line tool and the tests: one page
+// per configuration category, in category order, over the same models as the window's pages.
+// Categories whose page the tool does not have yet hold a page that takes part in nothing.
+#include <QList>
+#include <memory>
+#include <vector>
+
+class IMyFrame;
+
+struct THeadlessPages {
+    THeadlessPages();
+    ~THeadlessPages();
+    THeadlessPages(const THeadlessPages &) = delete;
+    THeadlessPages &operator=(const THeadlessPages &) = delete;
+
+    // The pages of categories 1 to 12, in that order.
+    QList<IMyFrame *> Pages() const;
+    // The application settings page (category 12), which takes the password notice.
+    IMyFrame *SettingsPage() const;
+    // The page with the given section name ("FrameLowFreq"), null when there is none.
+    IMyFrame *Page(const QString &componentName) const;
+
+private:
+    std::vector<std::unique_ptr<IMyFrame>> FPages;
+};
