@@ -341,7 +341,7 @@ bool TCommLink::TransmitAll(const QStringList &commands)
     return ok;
 }
 
-void TCommLink::waitWhile(const std::function<bool()> &condition)
+bool TCommLink::waitWhile(const std::function<bool()> &condition)
 {
     while (condition()) {
         QEventLoop loop;
@@ -350,8 +350,12 @@ void TCommLink::waitWhile(const std::function<bool()> &condition)
         // the very answer waited for.
         if (FRxPos < FRxQueue.size())
             QMetaObject::invokeMethod(this, &TCommLink::drainRx, Qt::QueuedConnection);
-        loop.exec();
+        // A program that is shutting down runs no event loop any more: nothing can end the
+        // wait, so give it up instead of spinning.
+        if (loop.exec() < 0)
+            return false;
     }
+    return true;
 }
 
 bool TCommLink::WaitUntilDone()
@@ -359,7 +363,11 @@ bool TCommLink::WaitUntilDone()
     if (!CommTimeout->isActive())
         return true;
     const int closes = FCloseCount;
-    waitWhile([this] { return CommTimeout->isActive(); });
+    if (!waitWhile([this] { return CommTimeout->isActive(); })) {
+        CommTimeout->stop();
+        FCommTag = 1;
+        return false;
+    }
     if (FCloseCount != closes || FLinkLost)
         return false; // the link went away during the wait: there is nothing left to ask
     if (FCommTag == 0)
@@ -518,7 +526,10 @@ bool TCommLink::TransmitBootCommand(int cmdlen, const uint8_t *cmdbuf, int timo)
             if (!BootModeTimer->isActive()) {
                 ok = true;
             } else {
-                waitWhile([this] { return BootModeTimer->isActive(); });
+                if (!waitWhile([this] { return BootModeTimer->isActive(); })) {
+                    BootModeTimer->stop();
+                    FBootTag = 1;
+                }
                 ok = FBootTag == 0;
             }
         }

@@ -148,7 +148,7 @@ private:
     bool CommErrorDialog();
     void TimeoutDialog();
     void reportLinkLost();
-    void waitWhile(const std::function<bool()> &condition);
+    bool waitWhile(const std::function<bool()> &condition);
 
     std::unique_ptr<ILinkPort> FOwnedPort;
     ILinkPort *FPort = nullptr;
