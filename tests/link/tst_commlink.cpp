@@ -417,6 +417,30 @@ private slots:
         QCOMPARE(f.packetsWritten(), QStringList{"P"}); // the command was not sent
     }
 
+    void pollDuringTimeoutDialogKeepsTheTimeout()
+    {
+        // A person takes a while to read the dialog; the event loop runs meanwhile and the poll
+        // timer ticks. The command still timed out and must not come back as a success.
+        struct TSlowPrompts : TScriptedPrompts {
+            int MessageDlg(const QString &text, TMsgType type, int buttons, const QString &caption) override
+            {
+                QTest::qWait(350);
+                return TScriptedPrompts::MessageDlg(text, type, buttons, caption);
+            }
+        } slow;
+        TFixture f(true);
+        TPromptsScope scope(&slow);
+        f.reader.silent = {1};
+        f.link.StartPoll();
+        QVERIFY(waitFor([&] { return !f.link.IsOutstanding(); }));
+        const int polls = f.reader.polls;
+        QVERIFY(!f.link.TransmitCommand(QStringLiteral("0102"), 50, true));
+        QCOMPARE(slow.messageTexts(), (QStringList{QStringLiteral("Error: communication timeout"), kCommError0102}));
+        QCOMPARE(f.reader.polls, polls); // no poll while the command's dialogs were up
+        QVERIFY(waitFor([&] { return f.reader.polls > polls; })); // and polling goes on afterwards
+        f.link.StopPoll();
+    }
+
     void nestedCommandInsideReplyHandler()
     {
         // A reply handler that sends a command of its own waits inside the receive path; the
