@@ -441,11 +441,19 @@ private slots:
         f.link.StopPoll();
     }
 
+    void nestedCommandInsideReplyHandler_data()
+    {
+        QTest::addColumn<bool>("osdp");
+        QTest::newRow("standard") << false;
+        QTest::newRow("osdp") << true;
+    }
     void nestedCommandInsideReplyHandler()
     {
         // A reply handler that sends a command of its own waits inside the receive path; the
-        // rest of the bytes already read ("DONE") must still reach the link in order.
-        TFixture f;
+        // rest of the bytes already read ("DONE") must still reach the link in order, and the
+        // nested reply must be assembled on its own.
+        QFETCH(bool, osdp);
+        TFixture f(osdp);
         f.reader.replies[0x102] = {QStringLiteral("0102AA")};
         f.reader.replies[0x103] = {QStringLiteral("0103BB")};
         bool nestedOk = false;
@@ -495,6 +503,22 @@ private slots:
         // And the next command just finds no connection.
         QVERIFY(!f.link.TransmitCommand(QStringLiteral("0102"), 1000, true));
         QCOMPARE(f.prompts.messageTexts().last(), QStringLiteral("Error: no connection"));
+    }
+
+    void connectionLostDuringTransmitAllLeavesPollingOff()
+    {
+        TFixture f(true);
+        f.reader.silent = {2};
+        f.link.StartPoll();
+        f.link.Hooks.OnReceive = [&](int cmd, const QString &, const uint8_t *, int) {
+            if (cmd == 0x102)
+                QTimer::singleShot(30, [&] { f.pair.a()->breakPort(); });
+        };
+        QVERIFY(!f.link.TransmitAll({"0102", "0103", "0104"}));
+        QCOMPARE(f.prompts.messageTexts(), QStringList{QStringLiteral("Error: connection lost")});
+        QVERIFY(!f.link.IsOpen());
+        QVERIFY(!f.link.Polling()); // starts again only after the next identification
+        QCOMPARE(f.reader.commands, (QStringList{"0102", "0103"}));
     }
 
     void connectionLostWhileIdle()
