@@ -28,6 +28,21 @@ void Refresh(TConfigSession &session)
         session.UpdateUI();
 }
 
+// The container has no checksum: a damaged body mostly shows in its last block, which the
+// container checks. A block damaged further up decrypts to random bytes, which nearly always
+// hold characters that no document written by the tool contains (control characters, and the
+// byte values Windows-1252 leaves undefined).
+bool LooksLikeDocumentText(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        for (const QChar ch : line) {
+            const char16_t c = ch.unicode();
+            if ((c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F))
+                return false;
+        }
+    return true;
+}
+
 bool ReadFileBytes(const QString &path, QByteArray &bytes, QString &error)
 {
     QFile f(path);
@@ -87,10 +102,15 @@ bool ReadDocumentLines(const QString &path, QStringList &lines, QString &error, 
     if (!read.isEmpty() && IsEncryptedHeader(read.first())) {
         TAesKey key = DeriveKey(DocumentPassphrase);
         const TCryptResult r = DecryptLines(read, key);
+        // Meaningless lines would reach the pages as "no known keys" and a file that looks
+        // fine; a clear refusal keeps the pages as they are and tells the user why.
         if (!r) {
-            // The container itself would hand on meaningless lines here; a clear refusal keeps
-            // the pages as they are and tells the user why.
             error = r.error + QStringLiteral("\r\r") + QDir::toNativeSeparators(path);
+            return false;
+        }
+        if (!LooksLikeDocumentText(read)) {
+            error = QStringLiteral("Error: the encrypted file is damaged or was not saved by this program\r\r") +
+                    QDir::toNativeSeparators(path);
             return false;
         }
     }

@@ -1,0 +1,401 @@
+// Configuration documents, the FILE menu and the settings file, with real files in a temporary
+// folder and the headless pages.
+#include "TestRegistry.h"
+
+#include "FlowTestKit.h"
+#include "app/UDocuments.h"
+#include "keys/UCryptFile.h"
+#include "util/UGlobals.h"
+#include "util/UIniFile.h"
+#include "util/UWin1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <csignal>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The decrypted INI text of a protected document.
+TMemIniFile OpenProtected(const QString &path)
+{
+    QStringList lines = SplitLinesWin1252(ReadAll(path));
+    TAesKey key = DeriveKey("cXp4");
+    TMemIniFile ini;
+    if (DecryptLines(lines, key))
+        ini.SetStrings(lines);
+    return ini;
+}
+
+// A configuration that differs from the defaults in both pages.
+void SetSample(TFlowPages &p)
+{
+    p.Mifare().Value = 42;
+    p.Mifare()._EnableFlagsHF = 0x01;
+    p.LowFreq().EnableFlagsLF = 0x1B;
+    p.LowFreq()._EnableFlagsHF = 0xA8;
+    p.LowFreq().ReadMode = 1;
+    p.LowFreq().NrOfBlocks = 3;
+    p.LowFreq().SetAIDText(QStringLiteral("A0000000031010"));
+    p.LowFreq().EMV_SearchTag = 0x5A;
+}
+
+struct TDocEnv {
+    TScriptedPrompts prompts;
+    TPromptsScope scope{&prompts};
+    QTemporaryDir dir;
+    int updates = 0;
+    TDocEnv() { ResetGlobals(); }
+    ~TDocEnv() { ResetGlobals(); }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    void watch(TFlowPages &p)
+    {
+        p.session.UpdateUI = [this] { ++updates; };
+    }
+};
+
+} // namespace
+
+class TestDocuments : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Save as, then Open of the same file, restores every page; the file is protected.
+    void saveAsThenOpen()
+    {
+        TDocEnv env;
+        TFlowPages pages;
+        env.watch(pages);
+        SetSample(pages);
+        const QStringList lowFreq = LowFreqFields(pages.LowFreq());
+        const QString file = env.path(QStringLiteral("reader.rcf"));
+        ConfigModified = true;
+
+        env.prompts.answerFile(file);
+        QVERIFY(FileSaveAs(pages.session));
+        QCOMPARE(DocumentFileName, file);
+        QVERIFY(!ConfigModified);
+        QVERIFY(SplitLinesWin1252(ReadAll(file)).first().contains(QLatin1String("ENCRYPTED FILE")));
+        QCOMPARE(env.prompts.shown.first().kind, QStringLiteral("save"));
+        QCOMPARE(env.prompts.shown.first().text, QStringLiteral("VOSK / ZENTA config file (*.rcf);;All files (*.*)"));
+
+        TFlowPages other;
+        env.watch(other);
+        env.prompts.answerFile(file);
+        QVERIFY(FileOpen(other.session));
+        QCOMPARE(LowFreqFields(other.LowFreq()), lowFreq);
+        QCOMPARE(other.Mifare().Value, uint8_t(42));
+        QCOMPARE(other.Mifare()._EnableFlagsHF, uint8_t(0x01));
+        QCOMPARE(DocumentFileName, file);
+        QVERIFY(env.prompts.messageTexts().isEmpty());
+        QVERIFY(env.updates > 0);
+    }
+
+    // A plain INI document with one page's section changes only that page, and only the keys
+    // it holds: the file is merged into what the pages hold.
+    void plainPartialDocument()
+    {
+        TDocEnv env;
+        TFlowPages pages;
+        SetSample(pages);
+        const QString file = env.path(QStringLiteral("partial.rcf"));
+        WriteAll(file, "[FrameLowFreq]\r\nEnableFlagsLF=4\r\nReadMode=2\r\n");
+        TFlowPages expected;
+        SetSample(expected);
+        expected.LowFreq().EnableFlagsLF = 4;
+        expected.LowFreq().ReadMode = 2;
+
+        QVERIFY(LoadDocument(pages.session, file));
+        QCOMPARE(LowFreqFields(pages.LowFreq()), LowFreqFields(expected.LowFreq()));
+        QCOMPARE(pages.Mifare().Value, uint8_t(42));
+        QCOMPARE(pages.Mifare()._EnableFlagsHF, uint8_t(0x01));
+    }
+
+    // Saving over a document that holds a section no page knows keeps that section, whether the
+    // document on disk is plain or protected.
+    void unknownSectionSurvives_data()
+    {
+        QTest::addColumn<bool>("protectedBefore");
+        QTest::newRow("plain file") << false;
+        QTest::newRow("protected file") << true;
+    }
+
+    void unknownSectionSurvives()
+    {
+        QFETCH(bool, protectedBefore);
+        TDocEnv env;
+        TFlowPages pages;
+        const QString file = env.path(QStringLiteral("keep.rcf"));
+        const QStringList before{"[FrameFuture]", "Answer=42", "Text= two  blanks ", "", "[FrameLowFreq]", "EnableFlagsLF=1"};
+        if (protectedBefore) {
+            QString error;
+            QVERIFY(WriteDocumentLines(file, before, error));
+        } else {
+            WriteAll(file, JoinLinesWin1252(before));
+        }
+        SetSample(pages);
+
+        QVERIFY(SaveDocument(pages.session, file));
+        const TMemIniFile ini = OpenProtected(file);
+        QCOMPARE(ini.ReadString("FrameFuture", "Answer", QString()), QStringLiteral("42"));
+        QCOMPARE(ini.ReadString("FrameFuture", "Text", QString()), QStringLiteral(" two  blanks "));
+        QCOMPARE(ini.ReadInteger("FrameLowFreq", "EnableFlagsLF", -1), 0x1B);
+        QCOMPARE(ini.ReadInteger("FrameMifare", "Value", -1), 42);
+    }
+
+    // New after Open keeps the file name; Save then writes the defaults over that file.
+    void newAfterOpenKeepsName()
+    {
+        TDocEnv env;
+        TFlowPages pages;
+        SetSample(pages);
+        const QString file = env.path(QStringLiteral("named.rcf"));
+        QVERIFY(SaveDocument(pages.session, file));
+        env.prompts.answerFile(file);
+        QVERIFY(FileOpen(pages.session));
+
+        FileNew(pages.session);
+        QCOMPARE(DocumentFileName, file);
+        QCOMPARE(pages.Mifare().Value, uint8_t(0));
+        QVERIFY(FileSave(pages.session));
+        QCOMPARE(env.prompts.shown.size(), 1); // only the open dialog: Save asked nothing
+
+        TFlowPages reloaded;
+        SetSample(reloaded);
+        QVERIFY(LoadDocument(reloaded.session, file));
+        TFlowPages defaults;
+        QCOMPARE(LowFreqFields(reloaded.LowFreq()), LowFreqFields(defaults.LowFreq()));
+        QCOMPARE(reloaded.Mifare().Value, uint8_t(0));
+    }
+
+    // Save without a file name is Save as; cancelling the dialog writes nothing.
+    void saveWithoutNameAsks()
+    {
+        TDocEnv env;
+        TFlowPages pages;
+        env.prompts.cancelFile();
+        QVERIFY(!FileSave(pages.session));
+        QCOMPARE(env.prompts.shown.size(), 1);
+        QCOMPARE(env.prompts.shown.first().kind, QStringLiteral("save"));
+        QVERIFY(DocumentFileName.isEmpty());
+        QVERIFY(QDir(env.dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // A damaged or truncated protected document leaves every page as it was, says why, and
+    // does not become the document the caption names.
+    void damagedDocument_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("last body character changed") << "flip";
+        QTest::newRow("control character inside") << "control";
+        QTest::newRow("body cut in the middle") << "truncate";
+        QTest::newRow("header only") << "header";
+        QTest::newRow("body not Base64") << "garbage";
+        QTest::newRow("another key") << "otherkey";
+    }
+
+    void damagedDocument()
+    {
+        QFETCH(QString, damage);
+        TDocEnv env;
+        TFlowPages source;
+        SetSample(source);
+        const QString file = env.path(QStringLiteral("damaged.rcf"));
+        QVERIFY(SaveDocument(source.session, file));
+        QStringList lines = SplitLinesWin1252(ReadAll(file));
+        QVERIFY(lines.size() > 3);
+        if (damage == QLatin1String("flip")) {
+            // A character inside the last cipher block (its last 21 Base64 characters), clear
+            // of the padding group.
+            QString body = lines.mid(1).join(QString());
+            const qsizetype at = body.size() - 8;
+            body[at] = body[at] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+            lines = QStringList{lines.first()};
+            for (qsizetype i = 0; i < body.size(); i += 40)
+                lines << body.mid(i, 40);
+        } else if (damage == QLatin1String("control")) {
+            // A document that decrypts cleanly but holds what random bytes look like.
+            lines = QStringList{"[FrameLowFreq]", QStringLiteral("EnableFlagsLF=1") + QChar(0x01) + QChar(0x1B)};
+            TAesKey key = DeriveKey("cXp4");
+            QVERIFY(EncryptLines(lines, key));
+        } else if (damage == QLatin1String("truncate")) {
+            lines = lines.mid(0, lines.size() / 2);
+            lines.last().chop(3);
+        } else if (damage == QLatin1String("header")) {
+            lines = lines.mid(0, 1);
+        } else if (damage == QLatin1String("garbage")) {
+            lines = QStringList{lines.first(), "[FrameLowFreq]", "EnableFlagsLF=0"};
+        } else {
+            TMemIniFile ini;
+            source.session.SaveAllPages(ini);
+            lines = ini.GetStrings();
+            TAesKey key = DeriveKey("dGVzdGtleTE=");
+            QVERIFY(EncryptLines(lines, key));
+        }
+        WriteAll(file, JoinLinesWin1252(lines));
+
+        TFlowPages pages;
+        pages.Mifare().Value = 3;
+        pages.LowFreq().EnableFlagsLF = 0x02;
+        const QStringList before = LowFreqFields(pages.LowFreq());
+        DocumentFileName = env.path(QStringLiteral("previous.rcf"));
+        ConfigModified = true;
+        env.prompts.answerFile(file);
+
+        QVERIFY(!FileOpen(pages.session));
+        QCOMPARE(LowFreqFields(pages.LowFreq()), before);
+        QCOMPARE(pages.Mifare().Value, uint8_t(3));
+        QCOMPARE(DocumentFileName, env.path(QStringLiteral("previous.rcf")));
+        QVERIFY(ConfigModified);
+        const QStringList shown = env.prompts.messageTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QLatin1String("Error: ")), qPrintable(shown.first()));
+        QVERIFY(shown.first().contains(QDir::toNativeSeparators(file)));
+    }
+
+    // A missing document (the working document at the first start) changes nothing and says
+    // nothing; neither does an empty file.
+    void missingOrEmptyDocument_data()
+    {
+        QTest::addColumn<bool>("create");
+        QTest::newRow("missing") << false;
+        QTest::newRow("empty file") << true;
+    }
+
+    void missingOrEmptyDocument()
+    {
+        QFETCH(bool, create);
+        TDocEnv env;
+        TFlowPages pages;
+        SetSample(pages);
+        const QStringList before = LowFreqFields(pages.LowFreq());
+        const QString file = env.path(QStringLiteral("none.rcf"));
+        if (create)
+            WriteAll(file, QByteArray());
+        ConfigModified = true;
+        QVERIFY(LoadDocument(pages.session, file));
+        QCOMPARE(LowFreqFields(pages.LowFreq()), before);
+        QVERIFY(!ConfigModified);
+        QVERIFY(env.prompts.messageTexts().isEmpty());
+    }
+
+    // A file that cannot be written shows the reason and changes nothing else.
+    void unwritableDocument()
+    {
+        TDocEnv env;
+        TFlowPages pages;
+        ConfigModified = true;
+        const QString file = env.path(QStringLiteral("no/such/folder/x.rcf"));
+        QVERIFY(!SaveDocument(pages.session, file));
+        QVERIFY(ConfigModified);
+        const QStringList shown = env.prompts.messageTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().startsWith(QLatin1String("Error: cannot write file")));
+    }
+
+    // The per-user folder, the working document and the settings file.
+    void paths()
+    {
+        QTemporaryDir root;
+        qputenv("ZENTA_APPDATA_DIR", root.path().toLocal8Bit());
+        const QString folder = QDir(root.path()).filePath(QStringLiteral("ORVAN/ZENTA configuration tool")) + QLatin1Char('/');
+        QCOMPARE(QDir::cleanPath(ApplicationFolder()) + QLatin1Char('/'), QDir::cleanPath(folder) + QLatin1Char('/'));
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(QFileInfo(SettingsFileName()).fileName(), QStringLiteral("ZENTA configuration tool.ini"));
+        QCOMPARE(QFileInfo(DefaultDocumentName()).fileName(), QStringLiteral("ZENTA configuration tool.rcf"));
+        QCOMPARE(QFileInfo(DefaultDocumentName()).dir(), QDir(folder));
+        qunsetenv("ZENTA_APPDATA_DIR");
+    }
+
+    // The settings file is written key by key into what it holds: keys of other owners and of
+    // other versions stay; "autoupdatecheck" goes back unchanged.
+    void settingsRoundTrip()
+    {
+        TDocEnv env;
+        const QString file = env.path(QStringLiteral("settings.ini"));
+        WriteAll(file, "[options]\r\nautoupdatecheck=0\r\nfuture=yes\r\n\r\n[communication]\r\ncomport=COM4\r\nbaudrate=6\r\n");
+
+        TAppSettings settings;
+        QString port;
+        settings.Clients.append({[&](const TMemIniFile &F) { port = F.ReadString("communication", "comport", "COM1"); },
+                                 [&](TMemIniFile &F) { F.WriteString("communication", "comport", port); }});
+        settings.LoadSettings(file);
+        QCOMPARE(settings.AutoUpdateCheck, false);
+        QCOMPARE(port, QStringLiteral("COM4"));
+
+        port = QStringLiteral("/dev/ttyUSB0");
+        QVERIFY(settings.SaveSettings(file));
+        TMemIniFile ini;
+        ini.SetStrings(SplitLinesWin1252(ReadAll(file)));
+        QCOMPARE(ini.ReadString("options", "autoupdatecheck", QString()), QStringLiteral("0"));
+        QCOMPARE(ini.ReadString("options", "future", QString()), QStringLiteral("yes"));
+        QCOMPARE(ini.ReadString("communication", "comport", QString()), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(ini.ReadString("communication", "baudrate", QString()), QStringLiteral("6"));
+    }
+
+    // Without a settings file every value keeps its default.
+    void settingsMissing()
+    {
+        TDocEnv env;
+        TAppSettings settings;
+        bool asked = false;
+        settings.Clients.append({[&](const TMemIniFile &F) { asked = F.ReadSections().isEmpty(); }, nullptr});
+        settings.LoadSettings(env.path(QStringLiteral("missing.ini")));
+        QVERIFY(settings.AutoUpdateCheck);
+        QVERIFY(asked);
+    }
+
+    // A document being saved in a loop by another process, killed at random moments: the file
+    // on disk is always one complete document, the old one or the new one.
+    void killDuringSave()
+    {
+        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/flows_savehelper");
+        if (!QFileInfo(helper).isExecutable())
+            QSKIP("flows_savehelper not built");
+        TDocEnv env;
+        const QString file = env.path(QStringLiteral("working.rcf"));
+        QRandomGenerator rng(20260);
+        for (int round = 0; round < 12; ++round) {
+            QProcess proc;
+            proc.start(helper, {file});
+            QVERIFY(proc.waitForStarted(5000));
+            // Wait until the helper has written at least once, then kill it somewhere inside
+            // a later save.
+            QVERIFY(proc.waitForReadyRead(5000));
+            QTest::qWait(int(rng.bounded(1, 40)));
+            ::kill(pid_t(proc.processId()), SIGKILL);
+            QVERIFY(proc.waitForFinished(5000));
+
+            QStringList lines = SplitLinesWin1252(ReadAll(file));
+            QVERIFY(!lines.isEmpty());
+            TAesKey key = DeriveKey("cXp4");
+            const TCryptResult r = DecryptLines(lines, key);
+            QVERIFY2(r.ok(), qPrintable(r.error));
+            TMemIniFile ini;
+            ini.SetStrings(lines);
+            const int variant = ini.ReadInteger("FrameMifare", "Value", -1);
+            QVERIFY2(variant == 1 || variant == 2, qPrintable(lines.join('|')));
+            // Each variant is complete: the technologies page's section is whole.
+            QCOMPARE(ini.ReadSection("FrameLowFreq").size() >= 10, true);
+            QCOMPARE(ini.ReadInteger("FrameLowFreq", "EnableFlagsLF", -1), variant == 1 ? 0x01 : 0x1F);
+        }
+    }
+};
+
+ZTEST_REGISTER(TestDocuments)
+#include "tst_documents.moc"
