@@ -4,10 +4,12 @@
 //   bench_link [--count N] [--readersim PATH]
 //
 // For each protocol it measures
-//   bare   a plain QSerialPort writes the framed command and waits for the end of the answer:
-//          the cost of the pseudo-terminal and the simulator, which is not ours;
-//   link   TCommLink::TransmitCommand("0102", 1000 ms, quiet) end to end.
-// The tool's own overhead per command is link - 10 ms - bare. Goal: under 1 ms.
+//   link   TCommLink::TransmitCommand("0102", 1000 ms, quiet) end to end;
+//   pause  what a 10 ms sleep really takes on this machine (the operating system rounds it up);
+//   bare   a plain QSerialPort writes the framed command and waits for the end of the answer,
+//          with the same idle gap between commands as the link has: the cost of the
+//          pseudo-terminal and of waking the simulator, which is not ours.
+// The tool's own overhead per command is link - pause - bare. Goal: under 1 ms.
 #include "link/UComm.h"
 #include "util/UPrompts.h"
 
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSerialPort>
+#include <QThread>
 #include <QTextStream>
 #include <cstdio>
 
@@ -74,16 +77,30 @@ double measureBare(const QString &device, TProtocol protocol, int count)
         return -1;
     const TBareExchange ex = bareExchange(protocol);
     QElapsedTimer t;
-    t.start();
+    qint64 total = 0;
     for (int i = 0; i < count; ++i) {
+        // The link pauses 10 ms after every answer; a simulator that has gone idle meanwhile
+        // takes longer to wake, so the bare exchange gets the same gap (not timed).
+        QThread::msleep(10);
         QByteArray in;
+        t.start();
         port.write(ex.request);
         while (!ex.complete(in)) {
             if (!port.waitForReadyRead(1000))
                 return -1;
             in += port.readAll();
         }
+        total += t.nsecsElapsed();
     }
+    return double(total) / 1e6 / count;
+}
+
+double measurePause(int count)
+{
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < count; ++i)
+        QThread::msleep(10);
     return double(t.nsecsElapsed()) / 1e6 / count;
 }
 
@@ -158,12 +175,17 @@ int main(int argc, char **argv)
             out << name << ": exchange failed" << Qt::endl;
             return 1;
         }
-        const double overhead = link - 10.0 - bare;
+        const double pause = measurePause(qMin(count, 100));
+        const double overhead = link - pause - bare;
         met = met && overhead < 1.0;
-        out << QString::asprintf("%-8s  link %.3f ms/command (%.1f round trips/s)  bare terminal+simulator %.3f ms  "
-                                 "tool overhead beyond the 10 ms pause %.3f ms  (reply line after %.3f ms)",
-                                 qPrintable(name), link, 1000.0 / link, bare, overhead, lr.toReply)
-            << Qt::endl;
+        out << QString::asprintf("%-8s  link %.3f ms/command (%.1f round trips/s, reply line after %.3f ms)",
+                                 qPrintable(name), link, 1000.0 / link, lr.toReply)
+            << Qt::endl
+            << QString::asprintf("          pause 10 ms takes %.3f ms; terminal and simulator %.3f ms; "
+                                 "beyond 10 ms in all %.3f ms",
+                                 pause, bare, link - 10.0)
+            << Qt::endl
+            << QString::asprintf("          tool's own overhead per command %.3f ms", overhead) << Qt::endl;
     }
     out << (met ? "goal met: overhead under 1 ms" : "goal NOT met: overhead 1 ms or more") << Qt::endl;
     return 0;
