@@ -269,3 +269,9 @@ bool TAppSettings::SaveSettings(const QString &path)
     }
     return true;
 }
+
+TAppSettings &AppSettings()
+{
+    static TAppSettings settings;
+    return settings;
+}

@@ -74,3 +74,8 @@ public:
     // and returns false when the file cannot be written.
     bool SaveSettings(const QString &path);
 };
+
+// The program's settings: the GUI reads them at start and writes them at exit. The owners of
+// settings keys (the link's "communication", the firmware and key update pages) add their
+// client here before the main window starts.
+TAppSettings &AppSettings();
