@@ -1,0 +1,257 @@
+// zentactl read, send, decrypt and encrypt: the program itself against the reader simulator on a
+// pseudo-terminal and real files.
+#include "TestRegistry.h"
+
+#include "FlowTestKit.h"
+#include "app/UDocuments.h"
+#include "app/UHeadlessPages.h"
+#include "util/UGlobals.h"
+#include "util/UWin1252.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct TCtlResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString ZentaCtl()
+{
+    const QString build = qEnvironmentVariable("ZENTA_BUILD_DIR");
+    const QString inBuild = build + QStringLiteral("/bin/zentactl");
+    if (!build.isEmpty() && QFileInfo(inBuild).isExecutable())
+        return inBuild;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/zentactl");
+}
+
+TCtlResult Run(const QStringList &args)
+{
+    TCtlResult r;
+    QProcess p;
+    p.start(ZentaCtl(), args);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The commands the simulator received (its --dump log), from the first one after `after` on.
+QStringList Received(QProcess &sim, const QString &after = QStringLiteral("0104"))
+{
+    QTest::qWait(100);
+    QStringList commands;
+    bool on = after.isEmpty();
+    const QStringList lines = QString::fromLocal8Bit(sim.readAllStandardError()).split('\n');
+    for (const QString &l : lines) {
+        const qsizetype at = l.indexOf(QLatin1String("< "));
+        if (at < 0 || !l.startsWith(QLatin1String("readersim:")))
+            continue;
+        const QString cmd = l.mid(at + 2).trimmed();
+        if (on)
+            commands << cmd;
+        else if (cmd == after)
+            on = true;
+    }
+    return commands;
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A document with settings that differ from the defaults, written by the tool's own save.
+void WriteSampleDocument(const QString &path)
+{
+    TScriptedPrompts prompts;
+    TPromptsScope scope(&prompts);
+    THeadlessPages pages;
+    TConfigSession session;
+    session.SetPages(pages.Pages(), pages.SettingsPage());
+    session.InitAllPages(true);
+    TMemIniFile ini;
+    ini.SetStrings({"[FrameLowFreq]", "EnableFlagsLF=27", "EnableFlagsHF=255", "ReadMode=2", "NrOfBlocks=20",
+                    "EMV_Flags=161", "EMV_AIDLen=7", "EMV_AID=A0000000031010", "[FrameFuture]", "Kept=1"});
+    session.LoadAllPages(ini);
+    QVERIFY(SaveDocument(session, path));
+}
+
+} // namespace
+
+class TestZentaCtlFlows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFileInfo(ZentaCtl()).isExecutable())
+            QSKIP("zentactl not built");
+    }
+
+    // read: identify, unlock with --password, read every page, write the protected document.
+    void readIntoDocument()
+    {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("store.txt"));
+        WriteAll(state, "044013\n0420AC\n04250200000C\n");
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--password", "secret", "--state", state}));
+        const QString doc = dir.filePath(QStringLiteral("reader.rcf"));
+
+        const TCtlResult r = Run({"read", "--port", sim.device(), "--password", "secret", "-o", doc});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(r.err.contains(QLatin1String("Configuration read successfully from reader")));
+        QVERIFY(SplitLinesWin1252(ReadAll(doc)).first().contains(QLatin1String("ENCRYPTED FILE")));
+
+        TScriptedPrompts prompts;
+        TPromptsScope scope(&prompts);
+        THeadlessPages pages;
+        TConfigSession session;
+        session.SetPages(pages.Pages(), pages.SettingsPage());
+        session.InitAllPages(true);
+        QVERIFY(LoadDocument(session, doc));
+        const auto &lf = static_cast<THeadlessPage *>(pages.Page("FrameLowFreq"))->Model();
+        const auto &config = static_cast<const TLowFreqConfig &>(lf);
+        QCOMPARE(config.EnableFlagsLF, uint8_t(0x13));
+        QCOMPARE(config._EnableFlagsHF, uint8_t(0xAC));
+        QCOMPARE(config.ReadMode, uint8_t(2));
+        QCOMPARE(config.NrOfBlocks, uint8_t(0x0C));
+    }
+
+    // Without the right password nothing is read and nothing written; the message says why.
+    void readLockedFails_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no password") << QStringList{} << "Enter configuration password: ";
+        QTest::newRow("wrong password") << QStringList{"--password", "guess"} << "Error: failed to unlock configuration";
+    }
+
+    void readLockedFails()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--password", "secret"}));
+        const QString doc = dir.filePath(QStringLiteral("reader.rcf"));
+        const TCtlResult r = Run(QStringList{"read", "--port", sim.device(), "-o", doc} + extra);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(doc));
+    }
+
+    // send: the reader gets the lock query and then exactly the list the flows build from the
+    // same document over the same pages, "02F1" last.
+    void sendDocument()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(QStringLiteral("site.rcf"));
+        WriteSampleDocument(doc);
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--dump"}));
+
+        const TCtlResult r = Run({"send", doc, "--port", sim.device()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(r.err.contains(QLatin1String("Configuration sent successfully to reader")));
+
+        TScriptedPrompts prompts;
+        TPromptsScope scope(&prompts);
+        THeadlessPages pages;
+        TConfigSession session;
+        session.SetPages(pages.Pages(), pages.SettingsPage());
+        session.InitAllPages(true);
+        QVERIFY(LoadDocument(session, doc));
+        ReaderType = 9;
+        session.AllControls2Config();
+        const QStringList expected = QStringList{"01FE"} + session.BuildSendList();
+        ResetGlobals();
+        QCOMPARE(Received(sim.process()), expected);
+        QCOMPARE(expected.last(), QStringLiteral("02F1"));
+    }
+
+    // One document to several readers, one after the other: each stores the same settings.
+    void sendToManyReaders()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(QStringLiteral("site.rcf"));
+        WriteSampleDocument(doc);
+        QStringList stores;
+        for (int i = 0; i < 3; ++i) {
+            const QString state = dir.filePath(QStringLiteral("store%1.txt").arg(i));
+            TReaderSimProcess sim;
+            QVERIFY(sim.start({"--state", state, "--password", "pw"}));
+            const TCtlResult r = Run({"send", doc, "--port", sim.device(), "--password", "pw"});
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+            stores << QString::fromLatin1(ReadAll(state));
+        }
+        QVERIFY(stores[0].contains(QLatin1String("04401B")));
+        QCOMPARE(stores[1], stores[0]);
+        QCOMPARE(stores[2], stores[0]);
+    }
+
+    // A damaged document is refused before the reader is touched.
+    void sendDamagedDocument()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(QStringLiteral("bad.rcf"));
+        WriteAll(doc, "# ORVAN ENCRYPTED FILE - 2026 -\r\nAAAA\r\n");
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--dump"}));
+        const TCtlResult r = Run({"send", doc, "--port", sim.device()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QLatin1String("Error: the encrypted file is damaged")), qPrintable(r.err));
+        QVERIFY(Received(sim.process(), QString()).isEmpty());
+    }
+
+    // encrypt then decrypt gives the INI text back; a protected input is not wrapped twice; a
+    // damaged document is refused.
+    void encryptDecrypt()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath(QStringLiteral("plain.ini"));
+        const QString doc = dir.filePath(QStringLiteral("plain.rcf"));
+        const QByteArray text = "[FrameLowFreq]\r\nEnableFlagsLF=3\r\n\r\n[FrameFuture]\r\nName=Caf\xE9\r\n";
+        WriteAll(ini, text);
+
+        TCtlResult r = Run({"encrypt", ini, "-o", doc});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QVERIFY(SplitLinesWin1252(ReadAll(doc)).first().contains(QLatin1String("ENCRYPTED FILE")));
+        r = Run({"decrypt", doc});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("[FrameLowFreq]\nEnableFlagsLF=3\n\n[FrameFuture]\nName=Caf\u00E9\n"));
+
+        r = Run({"encrypt", doc, "-o", dir.filePath(QStringLiteral("twice.rcf"))});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.contains(QLatin1String("already encrypted")));
+
+        QByteArray damaged = ReadAll(doc);
+        damaged.chop(6);
+        WriteAll(doc, damaged);
+        r = Run({"decrypt", doc});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.err.startsWith(QLatin1String("Error: ")));
+        QVERIFY(r.out.isEmpty());
+    }
+};
+
+ZTEST_REGISTER(TestZentaCtlFlows)
+#include "tst_zentactl_flows.moc"

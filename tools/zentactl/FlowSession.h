@@ -1,0 +1,46 @@
+#pragma once
+// What the verbs "read" and "send" share: the link opened from the options, the reader
+// identified, the configuration pages without controls, the flows of the configuration tool,
+// and prompts that answer the password question from --password.
+#include "ZentaCtl.h"
+
+#include "app/UConfigFlows.h"
+#include "app/UHeadlessPages.h"
+#include "link/UComm.h"
+
+namespace zentactl {
+
+// Answers the password question once with the --password value; every other question as
+// TConsolePrompts does (printed, answered with the choice that stops).
+class TPasswordPrompts : public TConsolePrompts {
+public:
+    explicit TPasswordPrompts(const QString &password, bool given) : FPassword(password), FGiven(given) {}
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool masked = false) override;
+
+private:
+    QString FPassword;
+    bool FGiven;
+    int FAsked = 0;
+};
+
+// Adds --password to a verb's options.
+void AddPasswordOption(QCommandLineParser &parser);
+
+class TReaderSession {
+public:
+    TReaderSession();
+    ~TReaderSession();
+
+    TCommLink Link;
+    THeadlessPages Pages;
+    TConfigSession Session{&Link};
+
+    // Opens the link from the options and identifies the reader. On failure prints the message
+    // the configuration tool would show and returns the exit code; ExitOk when connected.
+    int Connect(const QCommandLineParser &parser);
+
+private:
+    bool Identify();
+};
+
+} // namespace zentactl

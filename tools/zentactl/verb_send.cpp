@@ -1,0 +1,54 @@
+// zentactl send: send a configuration document to a reader, which stores it.
+#include "FlowSession.h"
+
+#include "app/UDocuments.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace zentactl;
+
+namespace {
+
+int RunSend(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Opens the configuration document FILE (protected .rcf or plain INI) over the default settings, "
+        "connects to the reader, unlocks its configuration and sends every page, followed by the store "
+        "command, as Open and then SEND do in the configuration tool. To configure many readers with one "
+        "document, run it once per reader."));
+    AddLinkOptions(parser);
+    AddPasswordOption(parser);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The configuration document to send."),
+                                 QStringLiteral("FILE.rcf"));
+    int code = ExitOk;
+    if (!ParseVerbArgs(parser, QStringLiteral("send"), args, code))
+        return code;
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1) {
+        Err() << "Error: name exactly one document" << Qt::endl << Qt::endl << VerbHelp(parser, QStringLiteral("send"));
+        return ExitUsage;
+    }
+    const QString file = files.first();
+    if (!QFileInfo(file).isFile()) {
+        Err() << "Error: file \"" << QDir::toNativeSeparators(file) << "\" not found" << Qt::endl;
+        return ExitFailed;
+    }
+
+    TPasswordPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
+    TPromptsScope scope(&prompts);
+    TReaderSession reader;
+    // The document first: a file that cannot be used ends the run before the reader is touched.
+    reader.Session.InitAllPages(true);
+    if (!LoadDocument(reader.Session, file))
+        return ExitFailed;
+    code = reader.Connect(parser);
+    if (code != ExitOk)
+        return code;
+    return reader.Session.SendConfiguration() ? ExitOk : ExitFailed;
+}
+
+} // namespace
+
+ZENTACTL_VERB(send, "send", "Send a configuration document (.rcf) to a reader.", RunSend);
