@@ -1,6 +1,7 @@
 #include "UComm.h"
 
 #include "link/USerialSettings.h"
+#include "util/UGlobals.h"
 #include "util/UPrompts.h"
 #include "util/UTools.h"
 #include "util/UWin1252.h"
@@ -169,6 +170,8 @@ void TCommLink::CloseComm()
         emit openChanged(false);
     if (Hooks.OnDisconnect)
         Hooks.OnDisconnect();
+    else
+        Connected = false;
 }
 
 // ---------------------------------------------------------------- receiving

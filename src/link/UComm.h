@@ -9,11 +9,16 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class QTimer;
+class TMemIniFile;
+
+// The rates a reader can be set to; the index is the rate code of command "02BA".
+constexpr std::array<int, 7> BaudRates = {1200, 2400, 9600, 19200, 38400, 57600, 115200};
 
 // Log colours, in QRgb layout (0xAARRGGBB): QColor::fromRgb(colour) shows them.
 using TLogColor = quint32;
@@ -30,8 +35,14 @@ struct TLinkHooks {
     // The main window: every other reply line with its code (-1 for a line without one), the text
     // after the code, that text decoded two hex digits per byte (at most 2048) and the count.
     std::function<void(int cmd, const QString &args, const uint8_t *buf, int buflen)> OnReceive;
-    // The main window, after CloseComm.
+    // The main window, after a successful identification (before polling starts). Without it
+    // the link sets Connected itself.
+    std::function<void()> OnConnect;
+    // The main window, after CloseComm. Without it the link clears Connected itself.
     std::function<void()> OnDisconnect;
+    // The port dialog of a verbose OpenComm: shows the four values, returns them changed and
+    // true on OK, false when the person cancelled. Without it OpenComm keeps the current values.
+    std::function<bool(QString &port, int &baud, int &protindex, int &deviceaddr)> SelectCommPort;
     // Firmware update (bmDFU): every received byte.
     std::function<void(uint8_t b)> OnDfuReceive;
     // Bluetooth module update (bmRN4020): reply lines and time-outs.
@@ -76,6 +87,34 @@ public:
     bool IsOpen() const;
     // Stops polling, closes the port, ends any wait and calls Hooks.OnDisconnect.
     void CloseComm();
+
+    // ---- Connection and identification
+    // Closes the link, asks for the link parameters (verbose: the port dialog), opens the port and
+    // asks the reader who it is. True when the reader answered "0102" and "0103": then
+    // Hooks.OnConnect has run and OSDP polling is on. When the reader does not answer, the port
+    // stays open (a reader stuck in its bootloader can still get new firmware) and the result is
+    // false. Failures are shown only with `verbose`.
+    bool OpenComm(bool verbose);
+    // The identification sequence on the open port (steps "0102" to "0121"), then OnConnect and
+    // StartPoll on success. OpenComm ends with it.
+    bool Identify(bool verbose);
+    // The port dialog through Hooks.SelectCommPort; true (values unchanged) when there is none.
+    bool SelectCommPort(QString &port, int &baud, int &protindex, int &deviceaddr);
+    // Section "communication" of the application settings file. Values outside their ranges
+    // keep the current ones.
+    void GetSettings(const TMemIniFile &F);
+    void PutSettings(TMemIniFile &F) const;
+    // Change the reader's own baud rate or OSDP address (the configuration must be unlocked
+    // first): 1 changed, -1 failed, 0 nothing done. Each ends with its message.
+    int SetupBaudrate();
+    int SetupDeviceAddr();
+    // The index of `baud` in BaudRates, 2 (9600) for a rate that is not there.
+    static uint8_t Baud2Index(int baud);
+    // Character framing kept in the settings (8N1 unless the settings file says otherwise).
+    int DataBits() const { return FDataBits; }
+    int Parity() const { return FParity; }
+    int StopBits() const { return FStopBits; }
+    void SetFraming(int dataBits, int parity, int stopBits);
 
     // ---- Transactions
     bool TransmitCommand(const QString &cmd, int timo, bool verbose);
@@ -156,6 +195,9 @@ private:
 
     TProtocol FProtocol = PROT_STANDARD;
     int FDeviceAddr = 0;
+    int FDataBits = 8;
+    int FParity = 0;
+    int FStopBits = 1;
     TBootMode FBootMode = bmIDLE;
     TRxAssembler FRx;
 

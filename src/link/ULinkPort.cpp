@@ -35,15 +35,25 @@ bool TSerialLinkPort::setBaudRate(int baud)
 
 int TSerialLinkPort::baudRate() const { return FBaud; }
 
+void TSerialLinkPort::setFraming(int dataBits, int parity, int stopBits)
+{
+    FDataBits = dataBits >= 5 && dataBits <= 8 ? dataBits : 8;
+    FParity = parity >= 0 && parity <= 4 ? parity : 0;
+    FStopBits = stopBits == 2 ? 2 : 1;
+}
+
 bool TSerialLinkPort::open()
 {
     if (FPort->isOpen())
         return true;
     FPort->setPortName(FName);
     FPort->setBaudRate(FBaud);
-    FPort->setDataBits(QSerialPort::Data8);
-    FPort->setParity(QSerialPort::NoParity);
-    FPort->setStopBits(QSerialPort::OneStop);
+    // The settings file numbers parity none, odd, even, mark, space.
+    static const QSerialPort::Parity parities[] = {QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
+                                                   QSerialPort::MarkParity, QSerialPort::SpaceParity};
+    FPort->setDataBits(QSerialPort::DataBits(FDataBits));
+    FPort->setParity(parities[FParity]);
+    FPort->setStopBits(FStopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     FPort->setFlowControl(QSerialPort::NoFlowControl);
     if (!FPort->open(QIODevice::ReadWrite))
         return false;

@@ -20,7 +20,11 @@ public:
     // Takes effect at once when the port is open.
     virtual bool setBaudRate(int baud) = 0;
     virtual int baudRate() const = 0;
-    // 8 data bits, no parity, 1 stop bit, no flow control; DTR and RTS raised after opening,
+    // Character framing for the next open: data bits 5..8, parity as the settings file numbers
+    // it (0 none, 1 odd, 2 even, 3 mark, 4 space), stop bits 1 or 2. Readers use 8N1; a port
+    // without framing (the in-memory cable) ignores it.
+    virtual void setFraming(int dataBits, int parity, int stopBits) { (void)dataBits, (void)parity, (void)stopBits; }
+    // The framing set above (8N1 by default), no flow control; DTR and RTS raised after opening,
     // because readers behind USB serial adapters may stay silent otherwise.
     virtual bool open() = 0;
     virtual void close() = 0;
@@ -49,6 +53,7 @@ public:
     QString portName() const override;
     bool setBaudRate(int baud) override;
     int baudRate() const override;
+    void setFraming(int dataBits, int parity, int stopBits) override;
     bool open() override;
     void close() override;
     bool isOpen() const override;
@@ -64,6 +69,9 @@ private:
     QSerialPort *FPort;
     QString FName;
     int FBaud = 115200;
+    int FDataBits = 8;
+    int FParity = 0;
+    int FStopBits = 1;
 };
 
 // One end of an in-memory cable. Bytes written on one end arrive at the other end later, from

@@ -1,0 +1,156 @@
+// "zentactl identify" as a technician runs it: against the reader simulator on a
+// pseudo-terminal, in both protocols.
+#include "TestRegistry.h"
+
+#include "LinkTestKit.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString zentactl()
+{
+    const QString build = qEnvironmentVariable("ZENTA_BUILD_DIR");
+    for (const QString &c : {build + QStringLiteral("/bin/zentactl"), QCoreApplication::applicationDirPath() + QStringLiteral("/zentactl")})
+        if (QFileInfo(c).isExecutable())
+            return c;
+    return QString();
+}
+
+struct TRun {
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+TRun identify(const QStringList &args)
+{
+    QProcess p;
+    p.start(zentactl(), QStringList{"identify"} + args);
+    TRun r;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("zentactl hung");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+class TestZentactlIdentify : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (zentactl().isEmpty() || TReaderSimProcess::program().isEmpty())
+            QFAIL("zentactl and readersim must be built (looked in $ZENTA_BUILD_DIR/bin and next to this test)");
+    }
+
+    void identified_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("standard")
+            << "standard" << QStringList{"--type", "9", "--fw", "0x174", "--serial", "00112233445566778899AABBCCDDEEFF"}
+            << QStringList{"ZENTA firmware v1.74",
+                           "Model:         ZENTA",
+                           "Reader type:   9 (ORVAN ZENTA)",
+                           "Firmware:      v1.74",
+                           "Protocol:      STANDARD",
+                           "Capabilities:  3F",
+                           "BLE module:    v1.05",
+                           "LEGIC module:  v0.3.1.0",
+                           "Serial number: 00112233445566778899AABBCCDDEEFF"};
+        QTest::newRow("osdp")
+            << "osdp" << QStringList{"--type", "2", "--fw", "1.68", "--caps", "0x08", "--ble-ok", "0", "--address", "12"}
+            << QStringList{"VOSK DX-QR (OSDP) firmware v1.68",
+                           "Model:         VOSK DX-QR (OSDP)",
+                           "Reader type:   2 (ORVAN VoskOSDP)",
+                           "Firmware:      v1.68",
+                           "Protocol:      OSDP, address 12",
+                           "Capabilities:  08",
+                           "BLE module:    « unknown »",
+                           "LEGIC module:  v0.3.1.0",
+                           "Serial number: 4F52564E5A454E544100000000001234"};
+    }
+    void identified()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, expected);
+        TReaderSimProcess sim;
+        QString error;
+        QVERIFY2(sim.start(QStringList{"--protocol", protocol} + simArgs, &error), qPrintable(error));
+        QStringList args{"--port", sim.device(), "--protocol", protocol};
+        const int a = simArgs.indexOf(QStringLiteral("--address"));
+        if (a >= 0)
+            args << "--address" << simArgs.value(a + 1);
+        const TRun r = identify(args);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.value(0), QStringLiteral("Connected to ") + sim.device());
+        QCOMPARE(r.out.mid(1), expected);
+        QCOMPARE(r.err, QString());
+    }
+
+    void notIdentified_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("linkArgs");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<QString>("errText");
+        // A reader that does not answer: the long text of the tool, nothing on stdout.
+        QTest::newRow("wrong protocol") << QStringList{"--protocol", "standard"} << QStringList{"--protocol", "osdp"} << 1 << QString()
+                                        << "Error: failed to get firmware version\n\nPlease re-connect and check communication-port, "
+                                           "protocol and baudrate\nIf the white LED is blinking, ignore the error and perform a "
+                                           "firmware update\n";
+        // A reader that answers without a known model: connected, but not identified.
+        QTest::newRow("unknown model") << QStringList{"--version-line", "ACME 9000 v100"} << QStringList{} << 1
+                                       << "Failed to get firmware version" << QString();
+    }
+    void notIdentified()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, linkArgs);
+        QFETCH(int, exitCode);
+        QFETCH(QString, firstLine);
+        QFETCH(QString, errText);
+        TReaderSimProcess sim;
+        QString error;
+        QVERIFY2(sim.start(simArgs, &error), qPrintable(error));
+        const TRun r = identify(QStringList{"--port", sim.device()} + linkArgs);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.out.value(1), firstLine);
+        QCOMPARE(r.err, errText);
+    }
+
+    void usageAndPort_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("errStart");
+        QTest::newRow("no port") << QStringList{} << 2 << "Error: --port is required";
+        QTest::newRow("stray argument") << QStringList{"--port", "COM3", "extra"} << 2 << "Error: unexpected argument extra";
+        QTest::newRow("port missing") << QStringList{"--port", "/dev/zenta-no-such-port"} << 3
+                                      << "Error: failed to open /dev/zenta-no-such-port";
+    }
+    void usageAndPort()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, errStart);
+        const TRun r = identify(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.startsWith(errStart), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+};
+
+ZTEST_REGISTER(TestZentactlIdentify)
+#include "tst_zentactl_identify.moc"

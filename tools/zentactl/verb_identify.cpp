@@ -1,0 +1,76 @@
+// zentactl identify: connect to a reader and print who it is, as the configuration tool's
+// status lines show it, followed by the details the tool keeps about the reader.
+#include "ZentaCtl.h"
+
+#include "link/UComm.h"
+#include "link/UIdentity.h"
+#include "util/UGlobals.h"
+#include "util/UTools.h"
+
+using namespace zentactl;
+
+namespace {
+
+QString Row(const char *label, const QString &value) { return QString::fromLatin1(label).leftJustified(15) + value; }
+
+int RunIdentify(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Connects to the reader the way the configuration tool's CONNECT does (\"0102\", \"0103\", "
+        "\"0104\", then the reader's date and time) and prints the tool's two status lines, then the "
+        "model, firmware version, capabilities, module versions and serial number. Exit code 0 when "
+        "the reader identified itself."));
+    AddLinkOptions(parser);
+    int code = ExitOk;
+    if (!ParseVerbArgs(parser, QStringLiteral("identify"), args, code))
+        return code;
+    if (!parser.positionalArguments().isEmpty()) {
+        Err() << "Error: unexpected argument " << parser.positionalArguments().first() << Qt::endl << Qt::endl
+              << VerbHelp(parser, QStringLiteral("identify"));
+        return ExitUsage;
+    }
+
+    ResetReaderIdentity();
+    Connected = false;
+    TCommLink link;
+    SetCommLink(&link);
+    // No main window here: the identity replies are decoded as it would decode them.
+    link.Hooks.OnReceive = [](int cmd, const QString &a, const uint8_t *buf, int buflen) {
+        DecodeIdentityReply(cmd, a, buf, buflen);
+    };
+    code = OpenLink(parser, link);
+    if (code != ExitOk) {
+        SetCommLink(nullptr);
+        return code;
+    }
+    // The port is open with the given parameters: what is left of opening the connection is the
+    // identification. Its failures are printed (there is no port dialog to show first).
+    const bool connected = link.Identify(true);
+    if (connected) {
+        Out() << "Connected to " << link.GetComPort() << Qt::endl;
+        Out() << FirmwareInfoText(0) << Qt::endl;
+        if (FirmwareVersion > 0) {
+            Out() << Row("Model:", ModelName(ReaderType)) << Qt::endl;
+            Out() << Row("Reader type:", QStringLiteral("%1 (%2)").arg(ReaderType).arg(QString::fromLatin1(ModelPrefixes[ReaderType]).trimmed()))
+                  << Qt::endl;
+            Out() << Row("Firmware:", VersionText(FirmwareVersion)) << Qt::endl;
+        }
+        Out() << Row("Protocol:", ProtocolName(link.Protocol())
+                                      + (link.Protocol() == PROT_OSDP ? QStringLiteral(", address %1").arg(link.DeviceAddr()) : QString()))
+              << Qt::endl;
+        Out() << Row("Capabilities:", QString::asprintf("%02X", ReaderCapabilities)) << Qt::endl;
+        Out() << Row("BLE module:", BleModuleOk ? BleVersionText(BleVersion) : QStringLiteral("« unknown »")) << Qt::endl;
+        Out() << Row("LEGIC module:", LegicModuleOk ? LegicVersionText(LegicVersion) : QStringLiteral("« unknown »")) << Qt::endl;
+        Out() << Row("Serial number:", ReaderSerialValid ? ReaderSerialText() : QStringLiteral("(none)")) << Qt::endl;
+    }
+    const bool identified = connected && Connected && FirmwareVersion > 0;
+    if (link.IsOpen())
+        link.CloseComm();
+    SetCommLink(nullptr);
+    return identified ? ExitOk : ExitFailed;
+}
+
+} // namespace
+
+ZENTACTL_VERB(identify, "identify", "Connect to a reader and print its model, firmware and serial number.", RunIdentify);
