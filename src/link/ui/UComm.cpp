@@ -1,0 +1,256 @@
+#include "link/ui/UComm.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace {
+
+// Time-out of the console's commands; they are sent quietly: the reply (or its absence) is
+// what the log shows.
+constexpr int kTimeout = 1000;
+
+QFont LogFont()
+{
+    QFont f;
+    // Courier New where it exists; otherwise the closest fixed-pitch face of the system.
+    f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
+                   QStringLiteral("Monospace")});
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    f.setPixelSize(13);
+    return f;
+}
+
+// One line of the log: no NUL (a blank in its place), nothing that would break the line, and
+// no blanks or control characters at either end.
+QString CleanEntry(const QString &txt)
+{
+    QString t = txt;
+    for (QChar &c : t) {
+        const char16_t u = c.unicode();
+        if (u == 0 || u == '\r' || u == '\n' || u == 0x2028 || u == 0x2029 || u == 0x0B || u == 0x0C)
+            c = QLatin1Char(' ');
+    }
+    qsizetype b = 0;
+    qsizetype e = t.size();
+    while (b < e && t.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && t.at(e - 1).unicode() <= 0x20)
+        --e;
+    return t.mid(b, e - b);
+}
+
+QPushButton *makeButton(const char *name, const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TFormComm::TFormComm(TCommLink *link, QWidget *parent) : QWidget(parent), FLink(link)
+{
+    setObjectName(QStringLiteral("FormComm"));
+    setWindowTitle(QStringLiteral("Communication log"));
+    if (!FLink) {
+        FLink = new TCommLink(this);
+        FOwnsLink = true;
+        if (!CommLink())
+            SetCommLink(FLink);
+    }
+
+    Viewer = new QPlainTextEdit(this);
+    Viewer->setObjectName(QStringLiteral("Viewer"));
+    Viewer->setReadOnly(true);
+    Viewer->setUndoRedoEnabled(false);
+    Viewer->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Viewer->setWordWrapMode(QTextOption::NoWrap);
+    Viewer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Viewer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Viewer->setFocusPolicy(Qt::ClickFocus);  // not a tab stop, but text can still be selected
+    Viewer->setFont(LogFont());
+    Viewer->setMaximumBlockCount(MaxLogLines);
+    // The time stamp and its tab take one fixed column.
+    Viewer->setTabStopDistance(QFontMetricsF(Viewer->font()).horizontalAdvance(QStringLiteral("00:00:00.000  ")));
+    QPalette vp = Viewer->palette();
+    vp.setColor(QPalette::Base, Qt::white);
+    vp.setColor(QPalette::Text, Qt::black);
+    Viewer->setPalette(vp);
+
+    PanelCommands = new QWidget(this);
+    PanelCommands->setObjectName(QStringLiteral("PanelCommands"));
+    LabelCommand = new QLabel(QStringLiteral("Command:"), PanelCommands);
+    LabelCommand->setObjectName(QStringLiteral("LabelCommand"));
+    EditCommand = new QLineEdit(PanelCommands);
+    EditCommand->setObjectName(QStringLiteral("EditCommand"));
+    EditCommand->setFont(LogFont());
+    LabelCommand->setBuddy(EditCommand);
+    btnSend = makeButton("btnSend", QStringLiteral("Send"), PanelCommands);
+    btnSend->setDefault(true);
+    auto *cmdLayout = new QHBoxLayout(PanelCommands);
+    cmdLayout->setContentsMargins(0, 0, 0, 0);
+    cmdLayout->addWidget(LabelCommand);
+    cmdLayout->addWidget(EditCommand, 1);
+    cmdLayout->addWidget(btnSend);
+
+    PanelComandsEx = new QWidget(this);
+    PanelComandsEx->setObjectName(QStringLiteral("PanelComandsEx"));
+    btnRestart = makeButton("btnRestart", QStringLiteral("Restart"), PanelComandsEx);
+    btnRestart->setVisible(false);
+    btnGetVersion = makeButton("btnGetVersion", QStringLiteral("Get firmware version"), PanelComandsEx);
+    btnBlinkLED = makeButton("btnBlinkLED", QStringLiteral("Blink LED"), PanelComandsEx);
+    btnBlinkBUZ = makeButton("btnBlinkBUZ", QStringLiteral("Beep"), PanelComandsEx);
+    auto *exLayout = new QHBoxLayout(PanelComandsEx);
+    exLayout->setContentsMargins(0, 0, 0, 0);
+    exLayout->addWidget(btnRestart);
+    exLayout->addWidget(btnGetVersion);
+    exLayout->addWidget(btnBlinkLED);
+    exLayout->addWidget(btnBlinkBUZ);
+    exLayout->addStretch(1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+    layout->addWidget(Viewer, 1);
+    layout->addWidget(PanelCommands);
+    layout->addWidget(PanelComandsEx);
+
+    connect(btnSend, &QPushButton::clicked, this, &TFormComm::btnSendClick);
+    // Outside a dialog a default button does not take Enter by itself.
+    connect(EditCommand, &QLineEdit::returnPressed, this, &TFormComm::btnSendClick);
+    connect(btnGetVersion, &QPushButton::clicked, this, &TFormComm::btnGetVersionClick);
+    connect(btnBlinkLED, &QPushButton::clicked, this, &TFormComm::btnBlinkLEDClick);
+    connect(btnBlinkBUZ, &QPushButton::clicked, this, &TFormComm::btnBlinkBUZClick);
+    connect(btnRestart, &QPushButton::clicked, this, &TFormComm::btnRestartClick);
+
+    connect(FLink, &TCommLink::logLine, this, &TFormComm::AppendString);
+    FLink->Hooks.SelectCommPort = [this](QString &port, int &baud, int &protindex, int &deviceaddr) {
+        return SelectCommPort(port, baud, protindex, deviceaddr);
+    };
+    Viewer->clear();
+}
+
+TFormComm::~TFormComm()
+{
+    if (!FOwnsLink && FLink) {
+        FLink->disconnect(this);
+        FLink->Hooks.SelectCommPort = nullptr;
+    }
+    if (FOwnsLink && CommLink() == FLink)
+        SetCommLink(nullptr);
+}
+
+// ---------------------------------------------------------------- log
+
+void TFormComm::AppendString(const QString &txt, TLogColor colour)
+{
+    QString entry = CleanEntry(txt);
+    const QTime now = QTime::currentTime();
+    if (now.isValid())
+        entry.prepend(QString::asprintf("%02d:%02d:%02d.%03d\t", now.hour(), now.minute(), now.second(), now.msec()));
+
+    // The document drops its first line itself once it holds MaxLogLines (maximumBlockCount),
+    // which keeps every append cheap however long the program runs.
+    QTextDocument *doc = Viewer->document();
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(QColor::fromRgb(colour));
+    cursor.beginEditBlock();
+    // The first entry goes into the empty line an empty document consists of.
+    const bool empty = doc->blockCount() == 1 && doc->firstBlock().length() <= 1;
+    if (!empty)
+        cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.insertText(entry, format);
+    cursor.endEditBlock();
+
+    QScrollBar *bar = Viewer->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+QString TFormComm::LogText() const { return Viewer->toPlainText(); }
+
+int TFormComm::LogLineCount() const
+{
+    const QTextDocument *doc = Viewer->document();
+    if (doc->blockCount() == 1 && doc->firstBlock().length() <= 1)
+        return 0;
+    return doc->blockCount();
+}
+
+// ---------------------------------------------------------------- port dialog
+
+bool TFormComm::SelectCommPort(QString &port, int &baud, int &protindex, int &deviceaddr)
+{
+    QWidget *owner = QApplication::activeWindow();
+    if (!owner)
+        owner = window();
+    TFormSelCom dialog(owner, PortSource);
+    dialog.SetBaudrateEnable(true, int(BaudRates.size()), QList<int>(BaudRates.begin(), BaudRates.end()));
+    dialog.SetProtocolEnable(true, {ProtocolName(PROT_STANDARD), ProtocolName(PROT_OSDP)});
+    QStringList addresses;
+    for (int a = 0; a <= 126; ++a)
+        addresses << QString::number(a);
+    dialog.SetAddressEnable(true, addresses);
+    dialog.SetDefaultCom(port);
+    dialog.SetDefaultBaud(baud);
+    dialog.SetDefaultProt(protindex);
+    dialog.SetDefaultAddr(deviceaddr);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    port = dialog.SelectedCom();
+    baud = dialog.SelectedBaudrate();
+    protindex = dialog.SelectedProtocol();
+    deviceaddr = dialog.SelectedAddress();
+    return true;
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TFormComm::Transmit(const QString &cmd) { FLink->TransmitCommand(cmd, kTimeout, false); }
+
+void TFormComm::btnSendClick()
+{
+    // Sent exactly as typed: its first four characters are the command code, like any other.
+    const QString cmd = EditCommand->text();
+    if (cmd.isEmpty())
+        return;
+    Transmit(cmd);
+}
+
+void TFormComm::btnGetVersionClick() { Transmit(QStringLiteral("0102")); }
+
+void TFormComm::btnBlinkLEDClick() { Transmit(QString::asprintf("0190%02X%02X%02X%02X", 7, 5, 5, 15)); }
+
+void TFormComm::btnBlinkBUZClick() { Transmit(QString::asprintf("0190%02X%02X%02X%02X", 10, 50, 50, 6)); }
+
+void TFormComm::btnRestartClick() { Transmit(QStringLiteral("01F0")); }
+
+// ---------------------------------------------------------------- placement
+
+void TFormComm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // On its own (not embedded in the main window) the log takes the width of the screen.
+    if (isWindow() && !FPlaced) {
+        FPlaced = true;
+        if (QScreen *s = screen()) {
+            const QRect r = s->availableGeometry();
+            const int h = std::min(height(), r.height() - 60);
+            setGeometry(r.left() + 30, r.bottom() + 1 - 60 - h, r.width() - 60, h);
+        }
+    }
+}

@@ -1,0 +1,300 @@
+// The console window: its log (time stamp, colours, NUL rule, the line cap), the command edit
+// and the test buttons, and the port dialog it runs for the link.
+#include "TestRegistry.h"
+
+#include "LinkTestKit.h"
+#include "link/UIdentity.h"
+#include "link/ui/UComm.h"
+#include "link/ui/USelCom.h"
+#include "sim/UReaderSim.h"
+#include "util/UGlobals.h"
+#include "util/UPrompts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace {
+
+// Runs `action` on the first modal dialog that comes up (the code under test sits in its
+// exec()); rejects it if the action left it open, so a broken test fails instead of hanging.
+void whenDialogShown(std::function<void(QDialog *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    auto tries = std::make_shared<int>(500);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (d && d->isVisible()) {
+            timer->deleteLater();
+            timer->stop();
+            action(d);
+            if (d->isVisible())
+                d->reject();
+        } else if (--*tries <= 0) {
+            timer->deleteLater();
+            timer->stop();
+        }
+    });
+    timer->start();
+}
+
+// The simulated reader in process behind a console window.
+struct TConsole {
+    explicit TConsole(TReaderSimOptions o = {}) : sim(o), link(pair.a()), form(&link)
+    {
+        pair.b()->open();
+        QObject::connect(pair.b(), &ILinkPort::readyRead, &sim, [this] { sim.receive(pair.b()->readAll()); });
+        QObject::connect(&sim, &TReaderSim::transmit, pair.b(), [this](const QByteArray &b) { pair.b()->write(b); });
+    }
+    QStringList lines() const { return form.LogText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    // The entries without their time stamps.
+    QStringList entries() const
+    {
+        QStringList r;
+        for (const QString &l : lines())
+            r << l.section(QLatin1Char('\t'), 1);
+        return r;
+    }
+    TScriptedPrompts prompts;
+    TPromptsScope scope{&prompts};
+    TMemoryPortPair pair;
+    TReaderSim sim;
+    TCommLink link;
+    TFormComm form;
+};
+
+QColor colourOfLine(const TFormComm &form, int line)
+{
+    const QTextBlock b = form.Viewer->document()->findBlockByNumber(line);
+    return b.begin().fragment().charFormat().foreground().color();
+}
+
+} // namespace
+
+class TestFormComm : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { ResetGlobals(); }
+
+    void controls()
+    {
+        TCommLink link;
+        TFormComm form(&link);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Communication log"));
+        QCOMPARE(form.LabelCommand->text(), QStringLiteral("Command:"));
+        QCOMPARE(form.btnSend->text(), QStringLiteral("Send"));
+        QVERIFY(form.btnSend->isDefault());
+        QCOMPARE(form.btnGetVersion->text(), QStringLiteral("Get firmware version"));
+        QCOMPARE(form.btnBlinkLED->text(), QStringLiteral("Blink LED"));
+        QCOMPARE(form.btnBlinkBUZ->text(), QStringLiteral("Beep"));
+        QCOMPARE(form.btnRestart->text(), QStringLiteral("Restart"));
+        form.show();
+        QVERIFY(!form.btnRestart->isVisible());
+        QVERIFY(form.Viewer->isReadOnly());
+        QCOMPARE(form.Viewer->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QVERIFY(!(form.Viewer->focusPolicy() & Qt::TabFocus));
+        QVERIFY(form.Viewer->font().fixedPitch());
+        QCOMPARE(form.Viewer->font().pixelSize(), 13);
+        QCOMPARE(form.LogLineCount(), 0);
+    }
+
+    void appendString_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "0102" << "0102";
+        QTest::newRow("NUL becomes a blank") << QStringLiteral("AB") + QChar(0) + QStringLiteral("CD") << "AB CD";
+        QTest::newRow("NUL at the end goes with the blanks") << QStringLiteral("0102") + QChar(0) + QChar(0) << "0102";
+        QTest::newRow("surrounding blanks") << "   0103 3F  " << "0103 3F";
+        QTest::newRow("a line break stays on the line") << "one\rtwo\nthree" << "one two three";
+        QTest::newRow("empty") << "" << "";
+    }
+    void appendString()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        TCommLink link;
+        TFormComm form(&link);
+        form.AppendString(QStringLiteral("first"), clLogOlive);
+        form.AppendString(text, clLogGreen);
+        QCOMPARE(form.LogLineCount(), 2);
+        const QString line = form.Viewer->document()->findBlockByNumber(1).text();
+        const auto m = QRegularExpression(QStringLiteral("^(\\d\\d):([0-5]\\d):([0-5]\\d)\\.(\\d\\d\\d)\\t(.*)$")).match(line);
+        QVERIFY2(m.hasMatch(), qPrintable(line));
+        QVERIFY(m.captured(1).toInt() < 24);
+        QCOMPARE(m.captured(5), shown);
+    }
+
+    void colours()
+    {
+        TCommLink link;
+        TFormComm form(&link);
+        // The link's log goes to the window in the colour of its kind.
+        link.AppendString(QStringLiteral("0102"), clLogOlive);
+        link.AppendString(QStringLiteral("0102ORVAN ZENTA v174"), clLogGreen);
+        link.AppendString(QStringLiteral("0102AB"), clLogFuchsia);
+        link.AppendString(QStringLiteral("06"), clLogPurple);
+        link.AppendString(QStringLiteral("bootloader error"), clLogRed);
+        QCOMPARE(form.LogLineCount(), 5);
+        QCOMPARE(colourOfLine(form, 0), QColor(0x80, 0x80, 0x00));
+        QCOMPARE(colourOfLine(form, 1), QColor(0x00, 0x80, 0x00));
+        QCOMPARE(colourOfLine(form, 2), QColor(0xFF, 0x00, 0xFF));
+        QCOMPARE(colourOfLine(form, 3), QColor(0x80, 0x00, 0x80));
+        QCOMPARE(colourOfLine(form, 4), QColor(0xFF, 0x00, 0x00));
+    }
+
+    void capDropsTheOldestLine()
+    {
+        TCommLink link;
+        TFormComm form(&link);
+        form.resize(800, 400);
+        form.show();
+        for (int i = 1; i <= TFormComm::MaxLogLines; ++i)
+            form.AppendString(QString::number(i), clLogGreen);
+        QCOMPARE(form.LogLineCount(), 65536);
+        QVERIFY(form.Viewer->document()->firstBlock().text().endsWith(QLatin1String("\t1")));
+        // The 65537th entry removes the oldest line.
+        form.AppendString(QStringLiteral("65537"), clLogGreen);
+        QCOMPARE(form.LogLineCount(), 65536);
+        QVERIFY(form.Viewer->document()->firstBlock().text().endsWith(QLatin1String("\t2")));
+        QVERIFY(form.Viewer->document()->lastBlock().text().endsWith(QLatin1String("\t65537")));
+        // And the view follows the newest entry.
+        QCOMPARE(form.Viewer->verticalScrollBar()->value(), form.Viewer->verticalScrollBar()->maximum());
+    }
+
+    void buttons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Get firmware version") << "btnGetVersion" << "0102";
+        QTest::newRow("Blink LED") << "btnBlinkLED" << "01900705050F";
+        QTest::newRow("Beep") << "btnBlinkBUZ" << "01900A323206";
+        QTest::newRow("Restart") << "btnRestart" << "01F0";
+    }
+    void buttons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, command);
+        TConsole t;
+        QVERIFY(t.link.OpenPort());
+        t.form.findChild<QPushButton *>(button)->click();
+        QCOMPARE(t.sim.commands(), QStringList{command});
+        QCOMPARE(t.entries().value(0), command);
+        QCOMPARE(colourOfLine(t.form, 0), QColor(0x80, 0x80, 0x00));
+        QVERIFY(t.prompts.shown.isEmpty());  // quiet, whatever the reader answers
+    }
+
+    void sendTyped()
+    {
+        TConsole t;
+        QVERIFY(t.link.OpenPort());
+        t.form.show();
+        t.form.EditCommand->setFocus();
+        QTest::keyClicks(t.form.EditCommand, QStringLiteral("0103"));
+        QTest::keyClick(t.form.EditCommand, Qt::Key_Return);  // Enter sends, as the default button
+        QCOMPARE(t.sim.commands(), QStringList{"0103"});
+        // The reply is logged like any other, in green.
+        QVERIFY(waitFor([&] { return t.entries().size() >= 2; }));
+        QVERIFY(t.entries().value(1).startsWith(QLatin1String("01033F")));
+        QCOMPARE(colourOfLine(t.form, 1), QColor(0x00, 0x80, 0x00));
+        // A typed command that the reader refuses shows nothing either.
+        t.form.EditCommand->setText(QStringLiteral("0999"));
+        t.form.btnSend->click();
+        QVERIFY(t.prompts.shown.isEmpty());
+    }
+
+    void sendEmptySendsNothing()
+    {
+        TConsole t;
+        QVERIFY(t.link.OpenPort());
+        t.form.EditCommand->clear();
+        t.form.btnSend->click();
+        QVERIFY(t.pair.a()->written.isEmpty());
+        QCOMPARE(t.form.LogLineCount(), 0);
+        QVERIFY(t.prompts.shown.isEmpty());
+    }
+
+    void noConnection()
+    {
+        // Not open: the one message every send shows, whatever its verbosity.
+        TConsole t;
+        t.form.btnGetVersion->click();
+        QCOMPARE(t.prompts.messageTexts(), QStringList{"Error: no connection"});
+        QCOMPARE(t.form.LogLineCount(), 0);
+    }
+
+    void selectCommPort()
+    {
+        TCommLink link;
+        TFormComm form(&link);
+        form.PortSource = [] { return QList<TComPortEntry>{{"COM2", ""}, {"COM10", "USB Serial Port (COM10)"}, {"COM7", ""}}; };
+        QString seen;
+        whenDialogShown([&](QDialog *d) {
+            auto *f = qobject_cast<TFormSelCom *>(d);
+            QVERIFY(f);
+            seen = QStringList{f->PortsComboBox->currentText(), f->BaudrateComboBox->currentText(),
+                               f->ProtocolCombobox->currentText(), f->AddressCombobox->currentText(),
+                               QString::number(f->AddressCombobox->isEnabled())}
+                       .join(QLatin1Char('|'));
+            QCOMPARE(f->ProtocolCombobox->count(), 2);
+            QCOMPARE(f->AddressCombobox->count(), 127);
+            QCOMPARE(f->BaudrateComboBox->count(), 7);
+            f->PortsComboBox->setCurrentIndex(0);
+            f->BaudrateComboBox->setCurrentText(QStringLiteral("9600"));
+            f->ProtocolCombobox->setCurrentIndex(0);
+            f->OkBtn->click();
+        });
+        QString port = QStringLiteral("COM7");
+        int baud = 38400, prot = 1, addr = 23;
+        QVERIFY(form.SelectCommPort(port, baud, prot, addr));
+        QCOMPARE(seen, QStringLiteral("COM7|38400|OSDP|23|1"));
+        QCOMPARE(port, QStringLiteral("COM10 (USB Serial Port)"));
+        QCOMPARE(baud, 9600);
+        QCOMPARE(prot, 0);
+        QCOMPARE(addr, 23);
+
+        whenDialogShown([](QDialog *d) { qobject_cast<TFormSelCom *>(d)->AbortBtn->click(); });
+        QVERIFY(!form.SelectCommPort(port, baud, prot, addr));
+    }
+
+    void connectThroughTheDialog()
+    {
+        // CONNECT as a person does it: the dialog offers the simulator's pseudo-terminal (the
+        // system never lists those) and OK connects over the real serial port.
+        TScriptedPrompts prompts;
+        TPromptsScope scope(&prompts);
+        TReaderSimProcess sim;
+        QString error;
+        QVERIFY2(sim.start({"--protocol", "osdp", "--address", "3"}, &error), qPrintable(error));
+        TCommLink link;
+        TFormComm form(&link);
+        form.PortSource = [] { return QList<TComPortEntry>{}; };
+        link.Hooks.OnReceive = [](int cmd, const QString &args, const uint8_t *buf, int n) { DecodeIdentityReply(cmd, args, buf, n); };
+        link.SetComPort(sim.device());
+        link.SetProtocol(PROT_OSDP);
+        link.SetDeviceAddr(3);
+        QString offered;
+        whenDialogShown([&](QDialog *d) {
+            auto *f = qobject_cast<TFormSelCom *>(d);
+            offered = f->PortsComboBox->currentText();
+            f->OkBtn->click();
+        });
+        QVERIFY(link.OpenComm(true));
+        QCOMPARE(offered, sim.device());
+        QVERIFY(Connected);
+        QCOMPARE(FirmwareVersion, 0x174);
+        QVERIFY(prompts.shown.isEmpty());
+        QVERIFY(form.LogText().contains(QLatin1String("0102ORVAN ZENTA v174")));
+        link.CloseComm();
+    }
+};
+
+ZTEST_REGISTER(TestFormComm)
+#include "tst_formcomm.moc"
