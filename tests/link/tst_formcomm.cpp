@@ -166,6 +166,7 @@ private slots:
         QVERIFY(form.Viewer->document()->firstBlock().text().endsWith(QLatin1String("\t2")));
         QVERIFY(form.Viewer->document()->lastBlock().text().endsWith(QLatin1String("\t65537")));
         // And the view follows the newest entry.
+        QApplication::processEvents();
         QCOMPARE(form.Viewer->verticalScrollBar()->value(), form.Viewer->verticalScrollBar()->maximum());
     }
 

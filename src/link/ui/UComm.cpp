@@ -177,6 +177,17 @@ void TFormComm::AppendString(const QString &txt, TLogColor colour)
     cursor.insertText(entry, format);
     cursor.endEditBlock();
 
+    // To the bottom once per turn of the event loop, before anything is painted: a burst of
+    // entries then costs one scroll instead of one per entry.
+    if (!FScrollPending) {
+        FScrollPending = true;
+        QMetaObject::invokeMethod(this, &TFormComm::ScrollToEnd, Qt::QueuedConnection);
+    }
+}
+
+void TFormComm::ScrollToEnd()
+{
+    FScrollPending = false;
     QScrollBar *bar = Viewer->verticalScrollBar();
     bar->setValue(bar->maximum());
 }

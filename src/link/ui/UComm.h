@@ -64,8 +64,10 @@ protected:
 
 private:
     void Transmit(const QString &cmd);
+    void ScrollToEnd();
 
     TCommLink *FLink = nullptr;
     bool FOwnsLink = false;
     bool FPlaced = false;
+    bool FScrollPending = false;
 };
