@@ -45,24 +45,20 @@ TCtlResult Run(const QStringList &args)
     return r;
 }
 
-// The commands the simulator received (its --dump log), from the first one after `after` on.
-QStringList Received(QProcess &sim, const QString &after = QStringLiteral("0104"))
+// The commands the simulator received (its --dump log): with `fromLockQuery` from the first
+// "01FE" on (the configuration flow after the identification), otherwise all of them.
+QStringList Received(QProcess &sim, bool fromLockQuery = true)
 {
     QTest::qWait(100);
     QStringList commands;
-    bool on = after.isEmpty();
     const QStringList lines = QString::fromLocal8Bit(sim.readAllStandardError()).split('\n');
     for (const QString &l : lines) {
         const qsizetype at = l.indexOf(QLatin1String("< "));
-        if (at < 0 || !l.startsWith(QLatin1String("readersim:")))
-            continue;
-        const QString cmd = l.mid(at + 2).trimmed();
-        if (on)
-            commands << cmd;
-        else if (cmd == after)
-            on = true;
+        if (at >= 0 && l.startsWith(QLatin1String("readersim:")))
+            commands << l.mid(at + 2).trimmed();
     }
-    return commands;
+    const qsizetype first = commands.indexOf(QStringLiteral("01FE"));
+    return fromLockQuery ? (first < 0 ? QStringList() : commands.mid(first)) : commands;
 }
 
 void WriteAll(const QString &path, const QByteArray &bytes)
@@ -136,22 +132,31 @@ private slots:
         QCOMPARE(config.NrOfBlocks, uint8_t(0x0C));
     }
 
-    // Without the right password nothing is read and nothing written; the message says why.
-    void readLockedFails_data()
+    // Without the right password, or from a reader that does not identify itself, nothing is
+    // read and nothing written; the message says why.
+    void readFails_data()
     {
+        QTest::addColumn<QStringList>("simArgs");
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no password") << QStringList{} << "Enter configuration password: ";
-        QTest::newRow("wrong password") << QStringList{"--password", "guess"} << "Error: failed to unlock configuration";
+        const QStringList locked{"--password", "secret"};
+        QTest::newRow("no password") << locked << QStringList{} << "Enter configuration password: ";
+        QTest::newRow("wrong password") << locked << QStringList{"--password", "guess"}
+                                        << "Error: failed to unlock configuration";
+        QTest::newRow("not identified") << QStringList{"--version-line", "HELLO"} << QStringList{}
+                                        << "Failed to get firmware version";
+        QTest::newRow("no answer") << QStringList{"--drop", "1"} << QStringList{}
+                                   << "Error: failed to get firmware version";
     }
 
-    void readLockedFails()
+    void readFails()
     {
+        QFETCH(QStringList, simArgs);
         QFETCH(QStringList, extra);
         QFETCH(QString, message);
         QTemporaryDir dir;
         TReaderSimProcess sim;
-        QVERIFY(sim.start({"--password", "secret"}));
+        QVERIFY(sim.start(simArgs));
         const QString doc = dir.filePath(QStringLiteral("reader.rcf"));
         const TCtlResult r = Run(QStringList{"read", "--port", sim.device(), "-o", doc} + extra);
         QCOMPARE(r.exitCode, 1);
@@ -219,7 +224,7 @@ private slots:
         const TCtlResult r = Run({"send", doc, "--port", sim.device()});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QLatin1String("Error: the encrypted file is damaged")), qPrintable(r.err));
-        QVERIFY(Received(sim.process(), QString()).isEmpty());
+        QVERIFY(Received(sim.process(), false).isEmpty());
     }
 
     // encrypt then decrypt gives the INI text back; a protected input is not wrapped twice; a

@@ -38,9 +38,6 @@ public:
     // Opens the link from the options and identifies the reader. On failure prints the message
     // the configuration tool would show and returns the exit code; ExitOk when connected.
     int Connect(const QCommandLineParser &parser);
-
-private:
-    bool Identify();
 };
 
 } // namespace zentactl
