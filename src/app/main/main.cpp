@@ -1,14 +1,108 @@
-#include <QApplication>
-#include <QMainWindow>
+// The ZENTA configuration tool: the desktop program.
+#include "app/ui/UMain.h"
+#include "dialogs/ui/UQtPrompts.h"
+#include "link/UComm.h"
+#include "util/UPrompts.h"
 
-#include "UBuildInfo.h"
+#include <QApplication>
+#include <QPalette>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <QTimer>
+
+namespace {
+
+// A calm light look that is the same on every desktop.
+void SetLightStyle(QApplication &app)
+{
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0xF6, 0xF7, 0xF9));
+    p.setColor(QPalette::WindowText, QColor(0x22, 0x26, 0x2B));
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor(0xF1, 0xF3, 0xF5));
+    p.setColor(QPalette::Text, QColor(0x22, 0x26, 0x2B));
+    p.setColor(QPalette::Button, QColor(0xF1, 0xF3, 0xF5));
+    p.setColor(QPalette::ButtonText, QColor(0x22, 0x26, 0x2B));
+    p.setColor(QPalette::ToolTipBase, Qt::white);
+    p.setColor(QPalette::ToolTipText, QColor(0x22, 0x26, 0x2B));
+    p.setColor(QPalette::Highlight, QColor(0xFF, 0x87, 0x00));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x00, 0x8A, 0xCC));
+    p.setColor(QPalette::PlaceholderText, QColor(0x8A, 0x90, 0x98));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0xA8, 0xAE, 0xB6));
+    app.setPalette(p);
+}
+
+// "--screenshot=FILE" (with "--screenshot-delay=MS", 1500 by default) saves a picture of the
+// main window after the delay and ends the program: for documentation and for looking at the
+// window on a machine without a display.
+void ScheduleScreenshot(const QStringList &params, TFormMain *form)
+{
+    QString file;
+    int delay = 1500;
+    for (const QString &p : params) {
+        if (p.startsWith(QLatin1String("--screenshot=")))
+            file = p.mid(13);
+        else if (p.startsWith(QLatin1String("--screenshot-delay=")))
+            delay = qBound(0, p.mid(19).toInt(), 600000);
+    }
+    if (file.isEmpty())
+        return;
+    QTimer::singleShot(delay, form, [form, file] {
+        if (!form->grab().save(file))
+            qWarning("could not write %s", qPrintable(file));
+        form->close();
+    });
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("ZENTA CONFIGURATION TOOL v" ZENTA_VERSION));
-    w.resize(1000, 700);
-    w.show();
-    return app.exec();
+    SetLightStyle(app);
+    QApplication::setApplicationName(QStringLiteral("zenta-config"));
+    QApplication::setOrganizationName(QStringLiteral("ORVAN"));
+
+    TQtPrompts prompts;
+    SetPrompts(&prompts);
+
+    // The link exists before the windows that use it. The console window takes it over once it
+    // exists; until then the program holds it here.
+    auto *link = new TCommLink(&app);
+    SetCommLink(link);
+
+    // The main window; the windows it embeds come first, in the order the tool has always made
+    // them (communication log, firmware update, key update, ID list) as far as they exist.
+    auto *form = new TFormMain;
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    prompts.SetParent(form);
+
+    TMainHooks &h = form->Hooks;
+    h.CloseComm = [link] { link->CloseComm(); };
+    h.GetComPort = [link] { return link->GetComPort(); };
+    h.SetComPort = [link](const QString &port) { link->SetComPort(port); };
+    link->Hooks.OnReceive = [form](int cmd, const QString &args, const uint8_t *buf, int buflen) {
+        form->OnReceive(cmd, args, buf, buflen);
+    };
+    link->Hooks.OnDisconnect = [form] { form->OnDisconnect(); };
+
+    QStringList params = QCoreApplication::arguments();
+    params.removeFirst();
+    form->FormCreate(params);
+    form->show();
+    ScheduleScreenshot(params, form);
+
+    app.exec();
+
+    // The end of the main window: pages into the working document, settings written.
+    form->FormDestroy();
+    const int exitCode = form->ApplicationTag;
+    link->Hooks = TLinkHooks();
+    SetPrompts(nullptr);
+    delete form;
+    SetCommLink(nullptr);
+    return exitCode;
 }

@@ -91,16 +91,26 @@ TFormSelCom::TFormSelCom(QWidget *parent, TComPortSource source)
     buttons->addWidget(AbortBtn);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 12);
-    layout->setSpacing(4);
+    layout->setContentsMargins(16, 10, 16, 12);
+    layout->setSpacing(0);
+    // Every choice is a row of the same height, so switching one off takes exactly that
+    // height out of the dialog.
     const std::pair<QLabel *, QComboBox *> rows[] = {{LabelPorts, PortsComboBox},
                                                      {LabelBaudrate, BaudrateComboBox},
                                                      {LabelProtocol, ProtocolCombobox},
                                                      {LabelAddress, AddressCombobox}};
     for (const auto &[label, combo] : rows) {
-        layout->addWidget(label);
-        layout->addWidget(combo);
-        layout->addSpacing(8);
+        auto *row = new QWidget(this);
+        row->setFixedHeight(kOptionalHeight);
+        auto *rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 4, 0, 4);
+        rowLayout->setSpacing(4);
+        label->setParent(row);
+        combo->setParent(row);
+        rowLayout->addWidget(label);
+        rowLayout->addWidget(combo);
+        rowLayout->addStretch(1);
+        layout->addWidget(row);
     }
     layout->addStretch(1);
     layout->addWidget(PanelButtons);
@@ -155,14 +165,16 @@ void TFormSelCom::FillPorts()
 
 void TFormSelCom::SetOptionalHeight(bool shown)
 {
+    // The layout's minimum follows the rows just shown or hidden before the height is set.
+    if (layout())
+        layout()->activate();
     resize(width(), shown ? FFormHeight : FFormHeight - kOptionalHeight);
 }
 
 void TFormSelCom::SetBaudrateEnable(bool baudena, int nrofbaudselections, const QList<int> &baudlist)
 {
     FBaudrateEnable = baudena;
-    LabelBaudrate->setVisible(baudena);
-    BaudrateComboBox->setVisible(baudena);
+    LabelBaudrate->parentWidget()->setVisible(baudena);
     SetOptionalHeight(baudena);
     if (!baudena)
         return;
@@ -178,8 +190,7 @@ void TFormSelCom::SetBaudrateEnable(bool baudena, int nrofbaudselections, const 
 void TFormSelCom::SetProtocolEnable(bool protena, const QStringList &protlist)
 {
     FProtocolEnable = protena;
-    LabelProtocol->setVisible(protena);
-    ProtocolCombobox->setVisible(protena);
+    LabelProtocol->parentWidget()->setVisible(protena);
     SetOptionalHeight(protena);
     if (!protena)
         return;
@@ -195,8 +206,7 @@ void TFormSelCom::SetProtocolEnable(bool protena, const QStringList &protlist)
 void TFormSelCom::SetAddressEnable(bool addrena, const QStringList &addrlist)
 {
     FAddressEnable = addrena;
-    LabelAddress->setVisible(addrena);
-    AddressCombobox->setVisible(addrena);
+    LabelAddress->parentWidget()->setVisible(addrena);
     SetOptionalHeight(addrena);
     if (!addrena)
         return;

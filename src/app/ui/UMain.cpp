@@ -1,0 +1,983 @@
+#include "app/ui/UMain.h"
+
+#include "app/ui/UIcons.h"
+#include "app/ui/UMenuStyle.h"
+#include "app/ui/UMyListView.h"
+#include "dialogs/ui/UAbout.h"
+#include "pages/UMyFrame.h"
+#include "pages/ui/UConfigFrame.h"
+#include "pages/ui/UConfigLowFreq.h"
+#include "pages/ui/UEmptyFrame.h"
+#include "util/UGlobals.h"
+#include "util/UPrompts.h"
+#include "util/UTools.h"
+#include "util/UVersionInfo.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const char *const TFormMain::ApplicationTitle = "ZENTA CONFIGURATION TOOL";
+
+namespace {
+
+struct TCategoryDesign {
+    const char *caption;
+    int image;
+    int group;
+    const char *componentName;  // of the page, for categories that hold one
+};
+
+// The category list: captions, image numbers and groups, in list order.
+const TCategoryDesign kCategories[TFormMain::CategoryCount] = {
+    {"ID LIST", 11, TFormMain::grpView, nullptr},
+    {"BLE", 3, TFormMain::grpIdentification, "FrameBluetooth"},
+    {"NFC", 4, TFormMain::grpIdentification, "FrameNFC"},
+    {"QR-CODE", 5, TFormMain::grpIdentification, "FrameBarcode"},
+    {"DESFIRE", 6, TFormMain::grpIdentification, "FrameDesfire"},
+    {"MIFARE", 7, TFormMain::grpIdentification, "FrameMifare"},
+    {"LEGIC", 8, TFormMain::grpIdentification, "FrameLegic"},
+    {"DIGITAL WALLET", 10, TFormMain::grpIdentification, "FrameApple"},
+    {"OTHER ID TYPES", 8, TFormMain::grpIdentification, "FrameLowFreq"},
+    {"RS485 OUTPUT", 9, TFormMain::grpOutput, "FrameSerial"},
+    {"WIEGAND/MAGSTRIPE", 15, TFormMain::grpOutput, "FrameWiegMags"},
+    {"LED/BUZZER", 2, TFormMain::grpOutput, "FrameLedCtrl"},
+    {"SETTINGS", 1, TFormMain::grpMiscellaneous, "FrameApplSettings"},
+    {"FIRMWARE UPDATE", 13, TFormMain::grpMiscellaneous, nullptr},
+    {"KEY UPDATE", 14, TFormMain::grpMiscellaneous, nullptr},
+    {"CONSOLE", 12, TFormMain::grpMiscellaneous, nullptr},
+};
+
+const QColor kLine(0xDA, 0xDD, 0xE1);
+
+const char *const kStyle = R"(
+#PanelTop { background: white; border-bottom: 1px solid #DADDE1; }
+#PanelTop QToolButton {
+    border: none; border-radius: 6px; padding: 4px 6px; color: #2B3038; font-weight: bold;
+    background: transparent;
+}
+#PanelTop QToolButton:hover { background: #F1F3F5; }
+#PanelTop QToolButton:pressed { background: #E6E8EB; }
+#PanelTop QToolButton:checked { background: #FF8700; color: white; }
+#PanelTop QToolButton:disabled { color: #B8BCC2; }
+#ListViewCategories { border: none; border-right: 1px solid #DADDE1; background: #F6F7F9; }
+#PageArea { background: #F6F7F9; }
+QTabWidget#PageControl::pane { border: 1px solid #DADDE1; background: white; top: -1px; }
+QTabWidget#PageControl QTabBar::tab {
+    width: 200px; height: 35px; padding: 0 12px; margin: 0;
+    background: white; color: #2B3038; font-weight: bold;
+    border: 1px solid #DADDE1; border-bottom: none; border-top: 3px solid #FF8700;
+    border-top-left-radius: 4px; border-top-right-radius: 4px;
+}
+#PanelStatus { background: #F1F3F5; border-top: 1px solid #DADDE1; }
+#PanelStatus QLabel { color: #2B3038; }
+#btnSend2 {
+    background: #FF8700; color: white; font-weight: bold; border: none; border-radius: 6px;
+    padding: 6px 22px;
+}
+#btnSend2:hover { background: #FF9A26; }
+#btnSend2:pressed { background: #E67A00; }
+)";
+
+// A page sheet with room to scroll when the window is smaller than the page.
+QWidget *wrapPage(QWidget *page)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+} // namespace
+
+TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent), VersionInfo(std::make_unique<TVersionInfo>())
+{
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowIcon(icons::AppIcon());
+    QFont f = font();
+    f.setPointSize(12);
+    setFont(f);
+    CreateControls();
+    CreateMenus();
+    setStyleSheet(QString::fromLatin1(kStyle));
+    resize(1180, 800);
+}
+
+TFormMain::~TFormMain()
+{
+    FormDestroy();
+    TConfigFrame::SetUserModeChangedHandler({});
+}
+
+void TFormMain::CreateControls()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("PanelClient"));
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The bar of big buttons.
+    auto *top = new QFrame(central);
+    top->setObjectName(QStringLiteral("PanelTop"));
+    auto *topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(10, 6, 10, 6);
+    topLayout->setSpacing(4);
+    const qreal dpr = devicePixelRatioF();
+    auto makeButton = [&](const char *name, const QString &caption, icons::Button image) {
+        auto *b = new QToolButton(top);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setIcon(icons::ButtonIcon(image, 28, dpr));
+        b->setIconSize(QSize(28, 28));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setFixedSize(116, 72);
+        b->setFocusPolicy(Qt::NoFocus);
+        topLayout->addWidget(b);
+        return b;
+    };
+    btnFile = makeButton("btnFile", QStringLiteral("FILE"), icons::Button::File);
+    btnConnect = makeButton("btnConnect", QStringLiteral("CONNECT"), icons::Button::Connect);
+    btnConnect->setCheckable(true);
+    btnOptions = makeButton("btnOptions", QStringLiteral("OPTIONS"), icons::Button::Options);
+    btnSend = makeButton("btnSend", QStringLiteral("SEND"), icons::Button::Send);
+    btnRead = makeButton("btnRead", QStringLiteral("READ"), icons::Button::Read);
+    btnHelp = makeButton("btnHelp", QStringLiteral("HELP"), icons::Button::Help);
+    topLayout->addStretch(1);
+    auto *logo = new QLabel(top);
+    logo->setObjectName(QStringLiteral("ImageLogo"));
+    logo->setPixmap(icons::Wordmark(dpr));
+    topLayout->addWidget(logo, 0, Qt::AlignVCenter);
+    topLayout->addSpacing(8);
+    btnFile->setToolTip(QStringLiteral("File (Alt+F)"));
+    btnOptions->setToolTip(QStringLiteral("Options (Alt+O)"));
+    btnSend->setToolTip(QStringLiteral("Send configuration to reader (F3)"));
+    btnRead->setToolTip(QStringLiteral("Read configuration from reader (F4)"));
+    btnHelp->setToolTip(QStringLiteral("Help (Alt+H)"));
+    outer->addWidget(top);
+
+    // The category list and the page area.
+    auto *middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    ListViewCategories = new TListView(central);
+    ListViewCategories->setObjectName(QStringLiteral("ListViewCategories"));
+    ListViewCategories->setFixedWidth(290);
+    ListViewCategories->SetItemHeight(40);
+    ListViewCategories->BandColor = Qt::white;
+    QPalette lp = ListViewCategories->palette();
+    lp.setColor(QPalette::Base, QColor(0xF6, 0xF7, 0xF9));
+    lp.setColor(QPalette::Text, QColor(0x2B, 0x30, 0x38));
+    ListViewCategories->setPalette(lp);
+    ListViewCategories->SetSmallImages(icons::CategoryImages(24, dpr), QSize(24, 24));
+    ListViewCategories->SetStateImages(icons::StateImages(dpr));
+    ListViewCategories->SetGroups({{grpView, QStringLiteral("View")},
+                                   {grpSettings, QStringLiteral("Settings")},
+                                   {grpIdentification, QStringLiteral("Identification")},
+                                   {grpOutput, QStringLiteral("Output")},
+                                   {grpMiscellaneous, QStringLiteral("Miscellaneous")}});
+    ListViewCategories->SetGroupView(true);
+    middle->addWidget(ListViewCategories);
+
+    auto *pageArea = new QWidget(central);
+    pageArea->setObjectName(QStringLiteral("PageArea"));
+    pageArea->setAttribute(Qt::WA_StyledBackground, true);
+    auto *pageLayout = new QVBoxLayout(pageArea);
+    pageLayout->setContentsMargins(14, 12, 14, 12);
+    PageControl = new QTabWidget(pageArea);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl->setDocumentMode(false);
+    PageControl->setIconSize(QSize(24, 24));
+    PageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
+    PageControl->tabBar()->setExpanding(false);
+    pageLayout->addWidget(PageControl);
+    middle->addWidget(pageArea, 1);
+    outer->addLayout(middle, 1);
+
+    // The two status lines.
+    auto *status = new QFrame(central);
+    status->setObjectName(QStringLiteral("PanelStatus"));
+    auto *statusLayout = new QHBoxLayout(status);
+    statusLayout->setContentsMargins(12, 5, 12, 5);
+    statusLayout->setSpacing(18);
+    LabelConnectionState = new QLabel(status);
+    LabelConnectionState->setObjectName(QStringLiteral("LabelConnectionState"));
+    LabelConnectionState->setMinimumWidth(250);
+    LabelFirmwareInfo = new QLabel(status);
+    LabelFirmwareInfo->setObjectName(QStringLiteral("LabelFirmwareInfo"));
+    LabelFirmwareInfo->installEventFilter(this);
+    QFont sf = LabelConnectionState->font();
+    sf.setPointSize(11);
+    LabelConnectionState->setFont(sf);
+    LabelFirmwareInfo->setFont(sf);
+    statusLayout->addWidget(LabelConnectionState);
+    statusLayout->addWidget(LabelFirmwareInfo, 1);
+    status->setMinimumHeight(32);
+    outer->addWidget(status);
+
+    setCentralWidget(central);
+
+    // The floating Send button, above everything at the lower right.
+    btnSend2 = new QPushButton(QStringLiteral("Send"), this);
+    btnSend2->setObjectName(QStringLiteral("btnSend2"));
+    btnSend2->setIcon(icons::ButtonIcon(icons::Button::Send, 22, dpr).pixmap(QSize(22, 22), QIcon::Normal, QIcon::On));
+    btnSend2->setIconSize(QSize(22, 22));
+    btnSend2->setCursor(Qt::PointingHandCursor);
+    btnSend2->setFocusPolicy(Qt::NoFocus);
+    btnSend2->setFixedSize(150, 50);
+    auto *shadow = new QGraphicsDropShadowEffect(btnSend2);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    btnSend2->setGraphicsEffect(shadow);
+    btnSend2->hide();
+    btnSend2->raise();
+
+    connect(btnFile, &QToolButton::clicked, this, [this] { ShowMenuBelow(btnFile, PopupMenuFile); });
+    connect(btnOptions, &QToolButton::clicked, this, [this] { ShowMenuBelow(btnOptions, PopupMenuOptions); });
+    connect(btnHelp, &QToolButton::clicked, this, [this] { ShowMenuBelow(btnHelp, PopupMenuHelp); });
+    connect(btnConnect, &QToolButton::clicked, this, [this] {
+        if (Connected)
+            DisconnectClick();
+        else
+            ConnectClick();
+    });
+    connect(btnSend, &QToolButton::clicked, this, &TFormMain::SendClick);
+    connect(btnRead, &QToolButton::clicked, this, &TFormMain::ReadClick);
+    connect(btnSend2, &QPushButton::clicked, this, &TFormMain::SendClick);
+    // A page opens when the user selects its entry; the focus frame alone (which Qt puts on the
+    // first entry when the list gets the focus) selects nothing.
+    connect(ListViewCategories, &QListWidget::itemSelectionChanged, this, [this] {
+        const auto sel = ListViewCategories->selectedItems();
+        if (sel.size() == 1) {
+            const int row = ListViewCategories->row(sel.first());
+            if (row != FActivePage)
+                SelectPage(row);
+        }
+    });
+    connect(ListViewCategories, &TListView::StateImageClicked, this, &TFormMain::StateImageClick);
+
+    AutoUpdateTimer = new QTimer(this);
+    AutoUpdateTimer->setObjectName(QStringLiteral("AutoUpdateTimer"));
+    AutoUpdateTimer->setInterval(1000);
+    connect(AutoUpdateTimer, &QTimer::timeout, this, [this] {
+        AutoUpdateTimer->stop();
+        CheckSoftwareUpdate(false);
+    });
+    StartupTimer = new QTimer(this);
+    StartupTimer->setObjectName(QStringLiteral("StartupTimer"));
+    StartupTimer->setInterval(100);
+    StartupTimer->setSingleShot(true);
+    connect(StartupTimer, &QTimer::timeout, this, &TFormMain::StartupTimerTimer);
+}
+
+void TFormMain::CreateMenus()
+{
+    auto action = [this](QMenu *menu, const char *name, const QString &caption, const QKeySequence &key = {}) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        if (menu)
+            menu->addAction(a);
+        addAction(a);  // keys work while the menu is closed
+        return a;
+    };
+
+    PopupMenuFile = new QMenu(this);
+    PopupMenuFile->setObjectName(QStringLiteral("PopupMenuFile"));
+    mnuFileNew = action(PopupMenuFile, "mnuFileNew", QStringLiteral("New"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFileOpen = action(PopupMenuFile, "mnuFileOpen", QStringLiteral("Open"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFileSave = action(PopupMenuFile, "mnuFileSave", QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFileSaveAs = action(PopupMenuFile, "mnuFileSaveAs", QStringLiteral("Save as ..."));
+    PopupMenuFile->addSeparator();
+    mnuFileExit = action(PopupMenuFile, "mnuFileExit", QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_F4));
+
+    PopupMenuOptions = new QMenu(this);
+    PopupMenuOptions->setObjectName(QStringLiteral("PopupMenuOptions"));
+    PopupMenuUserMode = new QMenu(QStringLiteral("User mode"), PopupMenuOptions);
+    PopupMenuUserMode->setObjectName(QStringLiteral("mnuUserMode"));
+    PopupMenuOptions->addMenu(PopupMenuUserMode);
+    FUserModeGroup = new QActionGroup(this);
+    FUserModeGroup->setExclusive(true);
+    mnuUserSimple = action(PopupMenuUserMode, "mnuUserSimple", QStringLiteral("Simple"), QKeySequence(Qt::SHIFT | Qt::Key_F9));
+    mnuUserAdvanced = action(PopupMenuUserMode, "mnuUserAdvanced", QStringLiteral("Advanced"), QKeySequence(Qt::Key_F9));
+    mnuUserOrvan = action(PopupMenuUserMode, "mnuUserOrvan", QStringLiteral("Orvan"), QKeySequence(Qt::CTRL | Qt::Key_F9));
+    int tag = 0;
+    for (QAction *a : {mnuUserSimple, mnuUserAdvanced, mnuUserOrvan}) {
+        a->setCheckable(true);
+        a->setData(tag++);
+        FUserModeGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] { UserModeClick(a->data().toInt()); });
+    }
+    mnuCheckUpdate = action(PopupMenuOptions, "mnuCheckUpdate", QStringLiteral("Check for software update"));
+    PopupMenuOptions->addSeparator();
+    // The keys F3 and F4 belong to the SEND and READ actions; the entries show the same commands.
+    mnuSendConfig = action(PopupMenuOptions, "mnuSendConfig", QStringLiteral("Send configuration to reader"));
+    mnuReadConfig = action(PopupMenuOptions, "mnuReadConfig", QStringLiteral("Read configuration from reader"));
+    PopupMenuOptions->addSeparator();
+    mnuSetupBaudrate = action(PopupMenuOptions, "mnuSetupBaudrate", QStringLiteral("Setup baudrate"));
+    mnuSetupDeviceAddr = action(PopupMenuOptions, "mnuSetupDeviceAddr", QStringLiteral("Setup OSDP device address"));
+    PopupMenuOptions->addSeparator();
+    mnuResetPassword = action(PopupMenuOptions, "mnuResetPassword", QStringLiteral("Reset configuration password"));
+    mnuResetFactory = action(PopupMenuOptions, "mnuResetFactory", QStringLiteral("Reset configuration to factory defaults"));
+    connect(PopupMenuOptions, &QMenu::aboutToShow, this, &TFormMain::UpdateUserModeChecks);
+    connect(PopupMenuUserMode, &QMenu::aboutToShow, this, &TFormMain::UpdateUserModeChecks);
+
+    PopupMenuHelp = new QMenu(this);
+    PopupMenuHelp->setObjectName(QStringLiteral("PopupMenuHelp"));
+    mnuAbout = action(PopupMenuHelp, "mnuAbout", QStringLiteral("About ..."));
+
+    actConnect = action(nullptr, "actConnect", QStringLiteral("CONNECT"), QKeySequence(Qt::Key_F2));
+    actDisconnect = action(nullptr, "actDisconnect", QStringLiteral("DISCONNECT"), QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    actSend = action(nullptr, "actSend", QStringLiteral("SEND"), QKeySequence(Qt::Key_F3));
+    actRead = action(nullptr, "actRead", QStringLiteral("READ"), QKeySequence(Qt::Key_F4));
+
+    for (QMenu *m : {PopupMenuFile, PopupMenuOptions, PopupMenuHelp})
+        TMenuStyle::Apply(m);
+
+    auto onKey = [this](const QKeySequence &key, QToolButton *button, QMenu *menu) {
+        auto *sc = new QShortcut(key, this);
+        connect(sc, &QShortcut::activated, this, [this, button, menu] { ShowMenuBelow(button, menu); });
+    };
+    onKey(QKeySequence(Qt::ALT | Qt::Key_F), btnFile, PopupMenuFile);
+    onKey(QKeySequence(Qt::ALT | Qt::Key_O), btnOptions, PopupMenuOptions);
+    onKey(QKeySequence(Qt::ALT | Qt::Key_H), btnHelp, PopupMenuHelp);
+
+    connect(mnuFileNew, &QAction::triggered, this, [this] {
+        if (Hooks.FileNew)
+            Hooks.FileNew();
+        UpdateUI();
+    });
+    connect(mnuFileOpen, &QAction::triggered, this, [this] {
+        if (Hooks.FileOpen)
+            Hooks.FileOpen();
+        UpdateUI();
+    });
+    connect(mnuFileSave, &QAction::triggered, this, [this] {
+        if (Hooks.FileSave)
+            Hooks.FileSave();
+        UpdateUI();
+    });
+    connect(mnuFileSaveAs, &QAction::triggered, this, [this] {
+        if (Hooks.FileSaveAs)
+            Hooks.FileSaveAs();
+        UpdateUI();
+    });
+    connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+    connect(mnuCheckUpdate, &QAction::triggered, this, [this] { CheckSoftwareUpdate(true); });
+    connect(mnuSendConfig, &QAction::triggered, this, &TFormMain::SendClick);
+    connect(mnuReadConfig, &QAction::triggered, this, &TFormMain::ReadClick);
+    connect(mnuSetupBaudrate, &QAction::triggered, this, &TFormMain::SetupBaudrateClick);
+    connect(mnuSetupDeviceAddr, &QAction::triggered, this, &TFormMain::SetupDeviceAddrClick);
+    connect(mnuResetPassword, &QAction::triggered, this, &TFormMain::ResetPasswordClick);
+    connect(mnuResetFactory, &QAction::triggered, this, &TFormMain::ResetFactoryClick);
+    connect(mnuAbout, &QAction::triggered, this, &TFormMain::AboutClick);
+    connect(actConnect, &QAction::triggered, this, &TFormMain::ConnectClick);
+    connect(actDisconnect, &QAction::triggered, this, &TFormMain::DisconnectClick);
+    connect(actSend, &QAction::triggered, this, &TFormMain::SendClick);
+    connect(actRead, &QAction::triggered, this, &TFormMain::ReadClick);
+}
+
+void TFormMain::ShowMenuBelow(QToolButton *button, QMenu *menu)
+{
+    if (!button->isEnabled())
+        return;
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void TFormMain::UpdateUserModeChecks()
+{
+    mnuUserSimple->setChecked(UserMode == 0);
+    mnuUserAdvanced->setChecked(UserMode == 1);
+    mnuUserOrvan->setChecked(UserMode == 2);
+}
+
+// ---- Start and end ----------------------------------------------------------------------------
+
+void TFormMain::FormCreate(const QStringList &params)
+{
+    // The reader state of a fresh start. ReaderModel is left alone: it comes from the settings.
+    UserMode = 0;
+    ConfigModified = false;
+    ConfigLockState = 0;
+    ReaderType = 0;
+    FirmwareVersion = 0;
+    ReaderCapabilities = 255;
+    ReaderSerialValid = false;
+    ReaderSerial.fill(0);
+    BleModuleOk = true;
+    BleVersion = 0;
+    LegicModuleOk = true;
+    LegicVersion = 0;
+    Connected = false;
+    DocumentFileName.clear();
+    FAutoUpdateCheck = true;
+    ModuleUpdateMode = 0;
+    ModuleUpdateFile.clear();
+
+    CreateCategories();
+    // A double click on a page's advanced-mode hint switches to Advanced mode: the list then
+    // shows the entries of that mode.
+    TConfigFrame::SetUserModeChangedHandler([this] { UpdateUI(); });
+
+    if (Hooks.LoadSettings)
+        Hooks.LoadSettings();
+
+    SelectPage(-1);
+
+    InitAllPages(true);
+    if (Hooks.LoadWorkingDocument)
+        Hooks.LoadWorkingDocument();
+
+    FCommandLine = ParseCommandLine(params);
+    if (!FCommandLine.port.isEmpty() && Hooks.SetComPort)
+        Hooks.SetComPort(FCommandLine.port);
+    ModuleUpdateMode = FCommandLine.moduleUpdateMode;
+    ModuleUpdateFile = FCommandLine.moduleUpdateFile;
+    if (!FCommandLine.documentPath.isEmpty() && Hooks.LoadDocument)
+        Hooks.LoadDocument(FCommandLine.documentPath);
+
+    if (FAutoUpdateCheck && ModuleUpdateMode == 0)
+        AutoUpdateTimer->start();
+
+    UpdateUI();
+}
+
+void TFormMain::FormDestroy()
+{
+    if (FDestroyed || CategoryList.empty())
+        return;
+    FDestroyed = true;
+    AutoUpdateTimer->stop();
+    StartupTimer->stop();
+    if (Hooks.SaveWorkingDocument)
+        Hooks.SaveWorkingDocument();
+    if (Hooks.SaveSettings)
+        Hooks.SaveSettings();
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    PlaceSendButton();
+    if (!FShownOnce) {
+        FShownOnce = true;
+        // Runs once the window is on screen, the way a person would see it start.
+        if (ModuleUpdateMode != 0)
+            QTimer::singleShot(0, this, &TFormMain::FormShow);
+    }
+}
+
+void TFormMain::FormShow()
+{
+    // A module update from the command line: no dialogs, then the program ends with the result.
+    ApplicationTag = 0;
+    const bool opened = Hooks.OpenComm ? Hooks.OpenComm(false) : false;
+    if (opened && Hooks.RunModuleUpdate && Hooks.RunModuleUpdate(ModuleUpdateMode, ModuleUpdateFile) == 1)
+        ApplicationTag = 1;
+    close();
+}
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    if (Hooks.CloseComm)
+        Hooks.CloseComm();
+    event->accept();
+}
+
+// ---- Categories ---------------------------------------------------------------------------------
+
+TCategoryContent TFormMain::CreateCategoryContent(int index)
+{
+    auto window = [](QWidget *w) { return TCategoryContent{nullptr, w, w != nullptr}; };
+    auto page = [](auto *frame) { return TCategoryContent{frame, frame, false}; };
+    switch (index) {
+    case catIdList: return window(Windows.FormTagList);
+    case catFirmware: return window(Windows.FormDFU);
+    case catKeyUpdate: return window(Windows.FormKeyUpdate);
+    case catConsole: return window(Windows.FormComm);
+    case catOtherIds: return page(new TFrameLowFreq);
+    default: break;
+    }
+    // Pages that the tool does not have yet take part in nothing.
+    return page(new TFrameEmpty(QString::fromLatin1(kCategories[index].componentName)));
+}
+
+void TFormMain::CreateCategories()
+{
+    CategoryList.assign(CategoryCount, TSettingsCategory());
+    const QList<QIcon> images = icons::CategoryImages(24, devicePixelRatioF());
+    for (int i = 0; i < CategoryCount; ++i) {
+        const auto &design = kCategories[i];
+        const QString caption = QString::fromLatin1(design.caption);
+        TCategoryContent content = CreateCategoryContent(i);
+
+        auto *sheet = new QWidget;
+        sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i));
+        auto *layout = new QVBoxLayout(sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget *form = nullptr;
+        if (content.widget && content.isForm) {
+            // An embedded window: no border of its own, filling its sheet.
+            form = content.widget;
+            form->setParent(sheet, Qt::Widget);
+            if (i != catConsole)
+                form->setFont(font());
+            layout->addWidget(form);
+            form->setVisible(true);
+        } else if (content.widget) {
+            layout->addWidget(wrapPage(content.widget));
+        } else {
+            // A window that does not exist in this build.
+            form = new TFrameEmpty(QString(), sheet);
+            layout->addWidget(form);
+        }
+        if (content.frame)
+            content.frame->SetOnUpdateUI([this](IMyFrame *sender) { OnInputChanged(sender); });
+
+        PageControl->addTab(sheet, images.value(design.image), caption);
+        PageControl->tabBar()->setTabVisible(i, false);
+
+        CategoryList[i] = {caption, i, content.frame, form};
+        ListViewCategories->AddItem(caption, design.image, design.group);
+    }
+}
+
+QList<IMyFrame *> TFormMain::Frames() const
+{
+    QList<IMyFrame *> list;
+    for (const auto &c : CategoryList)
+        if (c.frame)
+            list << c.frame;
+    return list;
+}
+
+QWidget *TFormMain::PageWidget(int index) const
+{
+    return index >= 0 && index < PageControl->count() ? PageControl->widget(index) : nullptr;
+}
+
+bool TFormMain::CategoryShown(int index) const
+{
+    return ListViewCategories->ItemShown(index) && !ListViewCategories->isRowHidden(index);
+}
+
+void TFormMain::SelectPage(int pageindex)
+{
+    DoSelectPage(pageindex);
+    UpdateUI();
+}
+
+void TFormMain::DoSelectPage(int pageindex)
+{
+    const bool valid = pageindex >= 0 && pageindex < PageControl->count();
+    if (!valid)
+        pageindex = -1;
+    PageControl->setVisible(valid);
+    if (pageindex != FActivePage) {
+        QTabBar *bar = PageControl->tabBar();
+        if (valid) {
+            bar->setTabVisible(pageindex, true);
+            PageControl->setCurrentIndex(pageindex);
+        }
+        // Only the tab of the active sheet is ever shown.
+        for (int i = 0; i < PageControl->count(); ++i)
+            if (i != pageindex)
+                bar->setTabVisible(i, false);
+        {
+            const QSignalBlocker block(ListViewCategories);
+            if (valid) {
+                ListViewCategories->setCurrentRow(pageindex);
+            } else {
+                ListViewCategories->clearSelection();
+                ListViewCategories->setCurrentRow(-1);
+            }
+        }
+        ListViewCategories->viewport()->update();
+        FActivePage = pageindex;
+    }
+}
+
+void TFormMain::InitAllPages(bool force)
+{
+    for (IMyFrame *f : Frames())
+        f->InitConfig(force);
+    AllConfig2Controls();
+    ConfigModified = false;
+}
+
+void TFormMain::AllConfig2Controls()
+{
+    for (IMyFrame *f : Frames())
+        f->Config2Controls();
+}
+
+void TFormMain::AllControls2Config()
+{
+    for (IMyFrame *f : Frames())
+        f->Controls2Config();
+}
+
+// ---- The window's state on screen ---------------------------------------------------------------
+
+void TFormMain::UpdateUI()
+{
+    // Pages notify while they are being refreshed from here; one more pass afterwards takes
+    // in what they changed, instead of refreshing inside the refresh.
+    if (FUpdateDepth > 0) {
+        FUpdatePending = true;
+        return;
+    }
+    ++FUpdateDepth;
+    int passes = 0;
+    do {
+        FUpdatePending = false;
+        UpdateUIOnce();
+    } while (FUpdatePending && ++passes < 2);
+    FUpdatePending = false;
+    --FUpdateDepth;
+}
+
+void TFormMain::UpdateUIOnce()
+{
+    // 1. The active category; the update pages and the console need Advanced mode, and the
+    //    digital wallet the maker's mode: their entries disappear, so their pages go too.
+    int active = FActivePage;
+    if (((active == catFirmware || active == catKeyUpdate || active == catConsole) && UserMode == 0)
+        || (active == catWallet && UserMode != 2)) {
+        DoSelectPage(-1);
+        active = -1;
+    }
+
+    // 2. The entries the user mode shows.
+    const int misc = UserMode >= 1 ? int(grpMiscellaneous) : -1;
+    for (int i : {int(catFirmware), int(catKeyUpdate), int(catConsole)})
+        ListViewCategories->SetItemGroup(i, misc);
+    ListViewCategories->SetItemGroup(catWallet, UserMode == 2 ? int(grpIdentification) : -1);
+
+    // 3. Caption.
+    QString caption = QString::fromLatin1(ApplicationTitle) + QStringLiteral(" v") + VersionInfo->ProductVersion();
+    if (!DocumentFileName.isEmpty())
+        caption += QStringLiteral(" [") + DocumentFileName + QLatin1Char(']');
+    setWindowTitle(caption);
+
+    // 4. Connection line.
+    const QString port = Hooks.GetComPort ? Hooks.GetComPort() : QString();
+    LabelConnectionState->setText(Connected ? QStringLiteral("Connected to ") + port : QString());
+
+    // 5. Firmware line.
+    QString fw;
+    if (Connected) {
+        if (FirmwareVersion > 0) {
+            fw = ModelName(ReaderType) + QStringLiteral(" firmware ") + VersionText(FirmwareVersion);
+            const int recommended = Hooks.RecommendedFirmware ? Hooks.RecommendedFirmware(ReaderType) : 0;
+            if (FirmwareVersion < recommended)
+                fw += QStringLiteral(" (firmware update recommended)");
+        } else {
+            fw = QStringLiteral("Failed to get firmware version");
+        }
+    }
+    LabelFirmwareInfo->setText(fw);
+    if (Hooks.DfuUpdateFile)
+        Hooks.DfuUpdateFile(false);
+
+    // 6. What needs an identified reader.
+    const bool identified = Connected && FirmwareVersion > 0;
+    btnSend->setEnabled(identified);
+    btnRead->setEnabled(identified);
+    actSend->setEnabled(identified);
+    actRead->setEnabled(identified);
+    for (QAction *a : {mnuSendConfig, mnuReadConfig, mnuSetupBaudrate, mnuResetPassword, mnuResetFactory})
+        a->setEnabled(identified);
+    mnuSetupDeviceAddr->setEnabled(identified && IsOsdpModel(ReaderType));
+
+    // 7. The floating Send button: changes not sent yet, on a configuration page.
+    const bool onConfigPage = (active >= catBle && active <= catWiegMags) || active == catSettings;
+    const bool showSend2 = identified && ConfigModified && onConfigPage;
+    btnSend2->setVisible(showSend2);
+    if (showSend2) {
+        PlaceSendButton();
+        btnSend2->raise();
+    }
+
+    // 8. CONNECT or DISCONNECT.
+    btnConnect->setChecked(Connected);
+    btnConnect->setText(Connected ? QStringLiteral("DISCONNECT") : QStringLiteral("CONNECT"));
+    btnConnect->setIcon(icons::ButtonIcon(Connected ? icons::Button::Disconnect : icons::Button::Connect, 28,
+                                          devicePixelRatioF()));
+    btnConnect->setToolTip(Connected ? QStringLiteral("Disconnect (Shift+F2)") : QStringLiteral("Connect (F2)"));
+
+    // 9. State icons.
+    for (int i = 0; i < int(CategoryList.size()); ++i) {
+        IMyFrame *f = CategoryList[i].frame;
+        if (!f)
+            continue;
+        f->SetState(0);
+        ListViewCategories->SetItemStateIndex(i, f->GetState());
+    }
+
+    // 10. The key update page.
+    if (Hooks.KeyUpdateUI)
+        Hooks.KeyUpdateUI();
+}
+
+QPoint TFormMain::SendButtonPos(const QSize &client, const QSize &panel)
+{
+    // 3.5 % and 5 % of the client size, cut to whole pixels.
+    const int x = client.width() - client.width() * 35 / 1000 - panel.width() - 20;
+    const int y = client.height() - client.height() * 5 / 100 - panel.height() - 20;
+    return QPoint(x, y);
+}
+
+void TFormMain::PlaceSendButton()
+{
+    btnSend2->move(SendButtonPos(size(), btnSend2->size()));
+}
+
+void TFormMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    PlaceSendButton();
+}
+
+bool TFormMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == LabelFirmwareInfo && event->type() == QEvent::MouseButtonDblClick) {
+        SelectPage(catFirmware);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Reader events ------------------------------------------------------------------------------
+
+void TFormMain::OnReceive(int cmd, const QString &args, const uint8_t *buf, int buflen)
+{
+    if (Hooks.DecodeReply)
+        Hooks.DecodeReply(cmd, args, buf, buflen);
+    for (IMyFrame *f : Frames())
+        f->OnReceive(cmd, args, buf, buflen);
+    UpdateUI();
+}
+
+void TFormMain::OnConnect()
+{
+    Connected = true;
+    if (FirmwareVersion > 0)
+        StartStartupTimer(1);
+    UpdateUI();
+}
+
+void TFormMain::OnDisconnect()
+{
+    Connected = false;
+    UpdateUI();
+}
+
+void TFormMain::OnInputChanged(IMyFrame *)
+{
+    ConfigModified = true;
+    UpdateUI();
+}
+
+bool TFormMain::UnlockConfig(bool update, bool accept_noreply)
+{
+    return Hooks.UnlockConfig ? Hooks.UnlockConfig(update, accept_noreply) : false;
+}
+
+// ---- Start-up prompts ---------------------------------------------------------------------------
+
+void TFormMain::StartStartupTimer(int tag)
+{
+    FStartupTag = tag;
+    StartupTimer->start();
+}
+
+void TFormMain::StartupTimerTimer()
+{
+    StartupTimer->stop();
+    if (ModuleUpdateMode != 0)
+        return;
+    auto askRead = [this](const QString &question, TMsgType type) {
+        if (Prompts().MessageDlg(question, type, mbYes | mbNo) == mrYes && Hooks.ReadConfiguration) {
+            InitAllPages(false);
+            Hooks.ReadConfiguration();
+        }
+    };
+    if (FStartupTag == 1) {
+        const int recommended = Hooks.RecommendedFirmware ? Hooks.RecommendedFirmware(ReaderType) : 0;
+        if (FirmwareVersion < recommended
+            && Prompts().MessageDlg(QStringLiteral("Firmware update recommended. Update now?"), TMsgType::Warning,
+                                    mbYes | mbNo)
+                   == mrYes) {
+            if (Hooks.DfuUpdateFile)
+                Hooks.DfuUpdateFile(true);
+            SelectPage(catFirmware);
+            if (Hooks.DfuStartDownload)
+                Hooks.DfuStartDownload();
+        } else {
+            askRead(QStringLiteral("Read configuration settings from reader now?"), TMsgType::Confirmation);
+        }
+    } else if (FStartupTag == 2) {
+        askRead(QStringLiteral("Reader restarted !!!\r\rRead configuration settings from reader now?"),
+                TMsgType::Information);
+    }
+    UpdateUI();
+}
+
+// ---- Commands -----------------------------------------------------------------------------------
+
+void TFormMain::UserModeClick(int tag)
+{
+    UserMode = 0;
+    if (tag == 1) {
+        UserMode = 1;
+    } else if (tag == 2) {
+        QString password;
+        if (Prompts().InputQuery(QString::fromLatin1(ApplicationTitle), QStringLiteral("Enter password for user mode Orvan: "),
+                                 password, true)) {
+            const QString p = password.toLower();
+            if (p == QLatin1String("tulp") || p == QLatin1String("kobra"))
+                UserMode = 2;
+        }
+    }
+    UpdateUserModeChecks();
+    UpdateUI();
+}
+
+void TFormMain::ConnectClick()
+{
+    ResetReaderIdentity();
+    if (Hooks.OpenComm)
+        Hooks.OpenComm(true);
+    UpdateUI();
+}
+
+void TFormMain::DisconnectClick()
+{
+    if (Hooks.CloseComm)
+        Hooks.CloseComm();
+    UpdateUI();
+}
+
+void TFormMain::SendClick()
+{
+    if (!(Connected && FirmwareVersion > 0))
+        return;
+    if (Hooks.SendConfiguration)
+        Hooks.SendConfiguration();
+    UpdateUI();
+}
+
+void TFormMain::ReadClick()
+{
+    if (!(Connected && FirmwareVersion > 0) || !Hooks.ReadConfiguration)
+        return;
+    // The pages are rebuilt while they are out of sight.
+    PageControl->setVisible(false);
+    InitAllPages(false);
+    Hooks.ReadConfiguration();
+    PageControl->setVisible(FActivePage >= 0);
+    UpdateUI();
+}
+
+void TFormMain::SetupBaudrateClick()
+{
+    if (UnlockConfig(true, false) && Hooks.SetupBaudrate)
+        Hooks.SetupBaudrate();
+    UpdateUI();
+}
+
+void TFormMain::SetupDeviceAddrClick()
+{
+    if (UnlockConfig(true, false) && Hooks.SetupDeviceAddr)
+        Hooks.SetupDeviceAddr();
+    UpdateUI();
+}
+
+void TFormMain::ResetPasswordClick()
+{
+    if (Hooks.ResetConfigPassword)
+        Hooks.ResetConfigPassword();
+    UpdateUI();
+}
+
+void TFormMain::ResetFactoryClick()
+{
+    if (Hooks.ResetToFactory)
+        Hooks.ResetToFactory();
+    UpdateUI();
+}
+
+void TFormMain::AboutClick()
+{
+    TFormAbout about(this);
+    about.exec();
+}
+
+void TFormMain::StateImageClick(int index)
+{
+    if (index < 0 || index >= int(CategoryList.size()) || !CategoryList[index].frame)
+        return;
+    const int state = ListViewCategories->ItemStateIndex(index);
+    if (state < 0)
+        return;
+    // 0x81 switches the page on, 0x80 off.
+    CategoryList[index].frame->SetState(0x80 + 1 - state);
+    UpdateUI();
+}
+
+void TFormMain::CheckSoftwareUpdate(bool verbose)
+{
+    if (!Hooks.CheckSoftwareVersion)
+        return;
+    const int result = Hooks.CheckSoftwareVersion();
+    if (result == 1) {
+        if (verbose)
+            Prompts().MessageDlg(QStringLiteral("Software is up to date"), TMsgType::Information, mbOK);
+    } else if (result == 0) {
+        if (Prompts().MessageDlg(QStringLiteral("Software update available.\rDo you want to download and install it?"),
+                                 TMsgType::Confirmation, mbYes | mbNo)
+            == mrYes) {
+            const QString target = QDir::temp().filePath(
+                QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral("-install.msi"));
+            Prompts().SetBusy(true);
+            const bool downloaded = Hooks.DownloadSoftwareUpdate && Hooks.DownloadSoftwareUpdate(target);
+            Prompts().SetBusy(false);
+            if (!downloaded) {
+                Prompts().MessageDlg(QStringLiteral("Error: failed to download software update"), TMsgType::Error, mbOK);
+            } else if (Hooks.StartInstaller && Hooks.StartInstaller(target)) {
+                // The installer replaces this program: end it now.
+                close();
+                QCoreApplication::quit();
+                return;
+            } else {
+                Prompts().MessageDlg(QStringLiteral("Error: failed to install software update"), TMsgType::Error, mbOK);
+            }
+        }
+    } else {
+        if (verbose)
+            Prompts().MessageDlg(QStringLiteral("Error: software update check failed"), TMsgType::Error, mbOK);
+    }
+    UpdateUI();
+}
