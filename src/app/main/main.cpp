@@ -2,6 +2,8 @@
 #include "app/ui/UMain.h"
 #include "dialogs/ui/UQtPrompts.h"
 #include "link/UComm.h"
+#include "link/UIdentity.h"
+#include "link/ui/UComm.h"
 #include "util/UPrompts.h"
 
 #include <QApplication>
@@ -69,24 +71,34 @@ int main(int argc, char **argv)
     TQtPrompts prompts;
     SetPrompts(&prompts);
 
-    // The link exists before the windows that use it. The console window takes it over once it
-    // exists; until then the program holds it here.
-    auto *link = new TCommLink(&app);
+    // The windows the main window embeds come first, in the order the tool has always made
+    // them, as far as this build has them: the communication log (which owns the link), the
+    // firmware update page, the key update page, the ID list.
+    auto *comm = new TFormComm;
+    TCommLink *link = comm->Link();
     SetCommLink(link);
 
-    // The main window; the windows it embeds come first, in the order the tool has always made
-    // them (communication log, firmware update, key update, ID list) as far as they exist.
     auto *form = new TFormMain;
-    form->setAttribute(Qt::WA_DeleteOnClose, false);
     prompts.SetParent(form);
+    form->Windows.FormComm = comm;
 
+    // The link and the main window meet here: replies and connection events go up, the
+    // connection commands go down.
     TMainHooks &h = form->Hooks;
+    h.OpenComm = [link](bool verbose) { return link->OpenComm(verbose); };
     h.CloseComm = [link] { link->CloseComm(); };
     h.GetComPort = [link] { return link->GetComPort(); };
     h.SetComPort = [link](const QString &port) { link->SetComPort(port); };
+    h.SetupBaudrate = [link] { return link->SetupBaudrate(); };
+    h.SetupDeviceAddr = [link] { return link->SetupDeviceAddr(); };
+    h.DecodeReply = [form](int cmd, const QString &args, const uint8_t *buf, int buflen) {
+        if (DecodeIdentityReply(cmd, args, buf, buflen))
+            form->StartStartupTimer(2);  // the reader announced a restart
+    };
     link->Hooks.OnReceive = [form](int cmd, const QString &args, const uint8_t *buf, int buflen) {
         form->OnReceive(cmd, args, buf, buflen);
     };
+    link->Hooks.OnConnect = [form] { form->OnConnect(); };
     link->Hooks.OnDisconnect = [form] { form->OnDisconnect(); };
 
     QStringList params = QCoreApplication::arguments();
@@ -97,10 +109,14 @@ int main(int argc, char **argv)
 
     app.exec();
 
-    // The end of the main window: pages into the working document, settings written.
+    // The end of the main window: pages into the working document, settings written. The link
+    // (inside the console window) goes with the main window, after it has stopped calling up.
     form->FormDestroy();
     const int exitCode = form->ApplicationTag;
-    link->Hooks = TLinkHooks();
+    link->Hooks.OnReceive = nullptr;
+    link->Hooks.OnConnect = nullptr;
+    link->Hooks.OnDisconnect = nullptr;
+    form->Hooks = TMainHooks();
     SetPrompts(nullptr);
     delete form;
     SetCommLink(nullptr);

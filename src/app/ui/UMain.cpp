@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTabBar>
@@ -78,14 +79,15 @@ const char *const kStyle = R"(
 #PanelTop QToolButton:checked { background: #FF8700; color: white; }
 #PanelTop QToolButton:disabled { color: #B8BCC2; }
 #ListViewCategories { border: none; border-right: 1px solid #DADDE1; background: #F6F7F9; }
-#PageArea { background: #F6F7F9; }
-QTabWidget#PageControl::pane { border: 1px solid #DADDE1; background: white; top: -1px; }
+#PageArea { background: #ECEEF1; }
+QTabWidget#PageControl::pane { border: 1px solid #D3D7DC; background: palette(window); top: -1px; }
 QTabWidget#PageControl QTabBar::tab {
     width: 200px; height: 35px; padding: 0 12px; margin: 0;
-    background: white; color: #2B3038; font-weight: bold;
-    border: 1px solid #DADDE1; border-bottom: none; border-top: 3px solid #FF8700;
+    background: palette(window); color: #2B3038; font-weight: bold;
+    border: 1px solid #D3D7DC; border-bottom: none; border-top: 3px solid #FF8700;
     border-top-left-radius: 4px; border-top-right-radius: 4px;
 }
+#PageScroll, #PageScroll > QWidget#qt_scrollarea_viewport { background: palette(window); }
 #PanelStatus { background: #F1F3F5; border-top: 1px solid #DADDE1; }
 #PanelStatus QLabel { color: #2B3038; }
 #btnSend2 {
@@ -101,6 +103,7 @@ QWidget *wrapPage(QWidget *page)
 {
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setObjectName(QStringLiteral("PageScroll"));
     scroll->setWidgetResizable(true);
     scroll->setWidget(page);
     return scroll;
@@ -118,7 +121,11 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent), VersionInfo(std::ma
     CreateControls();
     CreateMenus();
     setStyleSheet(QString::fromLatin1(kStyle));
-    resize(1180, 800);
+    // Room for every category of the maker's mode without scrolling, where the screen allows.
+    QSize size(1200, 880);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize());
+    resize(size);
 }
 
 TFormMain::~TFormMain()
@@ -149,7 +156,7 @@ void TFormMain::CreateControls()
         b->setIcon(icons::ButtonIcon(image, 28, dpr));
         b->setIconSize(QSize(28, 28));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setFixedSize(116, 72);
+        b->setFixedSize(132, 72);
         b->setFocusPolicy(Qt::NoFocus);
         topLayout->addWidget(b);
         return b;
@@ -608,6 +615,7 @@ void TFormMain::DoSelectPage(int pageindex)
             const QSignalBlocker block(ListViewCategories);
             if (valid) {
                 ListViewCategories->setCurrentRow(pageindex);
+                ListViewCategories->scrollToItem(ListViewCategories->item(pageindex));
             } else {
                 ListViewCategories->clearSelection();
                 ListViewCategories->setCurrentRow(-1);

@@ -78,7 +78,7 @@ private:
     QList<QPixmap> FStateImages;
     QList<std::pair<int, QString>> FGroups;
     bool FGroupView = false;
-    int FHeaderHeight = 30;
+    int FHeaderHeight = 26;
 };
 
 // Sizes and paints items through TListView::MyDrawItem.
