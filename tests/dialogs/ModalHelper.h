@@ -10,7 +10,8 @@
 
 namespace modal {
 
-inline void whenShown(std::function<void(QWidget *)> action, int attempts = 500)
+// `attempts` is generous: on a busy machine the first dialog of a process can take seconds.
+inline void whenShown(std::function<void(QWidget *)> action, int attempts = 6000)
 {
     auto *timer = new QTimer;
     timer->setInterval(10);

@@ -132,6 +132,11 @@ TFormMain::~TFormMain()
 {
     FormDestroy();
     TConfigFrame::SetUserModeChangedHandler({});
+    // The pages and the list outlive this body by a moment (Qt deletes children afterwards);
+    // nothing they do while going may call back into a window that is half gone.
+    ListViewCategories->disconnect(this);
+    for (IMyFrame *f : Frames())
+        f->SetOnUpdateUI({});
 }
 
 void TFormMain::CreateControls()
@@ -163,6 +168,8 @@ void TFormMain::CreateControls()
     };
     btnFile = makeButton("btnFile", QStringLiteral("FILE"), icons::Button::File);
     btnConnect = makeButton("btnConnect", QStringLiteral("CONNECT"), icons::Button::Connect);
+    FConnectIcon = btnConnect->icon();
+    FDisconnectIcon = icons::ButtonIcon(icons::Button::Disconnect, 28, dpr);
     btnConnect->setCheckable(true);
     btnOptions = makeButton("btnOptions", QStringLiteral("OPTIONS"), icons::Button::Options);
     btnSend = makeButton("btnSend", QStringLiteral("SEND"), icons::Button::Send);
@@ -731,8 +738,7 @@ void TFormMain::UpdateUIOnce()
     // 8. CONNECT or DISCONNECT.
     btnConnect->setChecked(Connected);
     btnConnect->setText(Connected ? QStringLiteral("DISCONNECT") : QStringLiteral("CONNECT"));
-    btnConnect->setIcon(icons::ButtonIcon(Connected ? icons::Button::Disconnect : icons::Button::Connect, 28,
-                                          devicePixelRatioF()));
+    btnConnect->setIcon(Connected ? FDisconnectIcon : FConnectIcon);
     btnConnect->setToolTip(Connected ? QStringLiteral("Disconnect (Shift+F2)") : QStringLiteral("Connect (F2)"));
 
     // 9. State icons.

@@ -4,6 +4,7 @@
 // prompts and the automatic software update check. It drives the pages only through IMyFrame.
 #include "app/ui/UCommandLine.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPoint>
 #include <QSize>
@@ -241,4 +242,6 @@ private:
     bool FUpdatePending = false;
     TCommandLine FCommandLine;
     QActionGroup *FUserModeGroup = nullptr;
+    QIcon FConnectIcon;
+    QIcon FDisconnectIcon;
 };
