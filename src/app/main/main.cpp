@@ -1,5 +1,7 @@
 // The ZENTA configuration tool: the desktop program.
+#include "app/UDocuments.h"
 #include "app/ui/UMain.h"
+#include "app/ui/UMainFlows.h"
 #include "dialogs/ui/UQtPrompts.h"
 #include "link/UComm.h"
 #include "link/UIdentity.h"
@@ -100,6 +102,13 @@ int main(int argc, char **argv)
     };
     link->Hooks.OnConnect = [form] { form->OnConnect(); };
     link->Hooks.OnDisconnect = [form] { form->OnDisconnect(); };
+
+    // The configuration flows, the documents and the settings file behind the window's READ,
+    // SEND, options and FILE entries; the link keeps its section of the settings file.
+    TMainFlows flows;
+    flows.Install(*form);
+    AppSettings().Clients.append({[link](const TMemIniFile &F) { link->GetSettings(F); },
+                                  [link](TMemIniFile &F) { link->PutSettings(F); }});
 
     QStringList params = QCoreApplication::arguments();
     params.removeFirst();

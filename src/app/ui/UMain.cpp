@@ -1,5 +1,6 @@
 #include "app/ui/UMain.h"
 
+#include "app/UConfigFlows.h"
 #include "app/ui/UIcons.h"
 #include "app/ui/UMenuStyle.h"
 #include "app/ui/UMyListView.h"
@@ -789,6 +790,8 @@ void TFormMain::OnReceive(int cmd, const QString &args, const uint8_t *buf, int 
 {
     if (Hooks.DecodeReply)
         Hooks.DecodeReply(cmd, args, buf, buflen);
+    // The lock state, before the pages see the reply.
+    TConfigSession::DecodeLockReply(cmd, args, buf, buflen);
     for (IMyFrame *f : Frames())
         f->OnReceive(cmd, args, buf, buflen);
     UpdateUI();
@@ -833,7 +836,12 @@ void TFormMain::StartupTimerTimer()
     if (ModuleUpdateMode != 0)
         return;
     auto askRead = [this](const QString &question, TMsgType type) {
-        if (Prompts().MessageDlg(question, type, mbYes | mbNo) == mrYes && Hooks.ReadConfiguration) {
+        // A flow waiting for the reader keeps its pages: no question while it runs, and no
+        // reset of the pages if one started while the question was open.
+        auto flowRunning = [this] { return Hooks.FlowRunning && Hooks.FlowRunning(); };
+        if (flowRunning())
+            return;
+        if (Prompts().MessageDlg(question, type, mbYes | mbNo) == mrYes && Hooks.ReadConfiguration && !flowRunning()) {
             InitAllPages(false);
             Hooks.ReadConfiguration();
         }
@@ -906,6 +914,10 @@ void TFormMain::SendClick()
 void TFormMain::ReadClick()
 {
     if (!(Connected && FirmwareVersion > 0) || !Hooks.ReadConfiguration)
+        return;
+    // A second press while a flow waits for the reader is ignored; resetting the pages here
+    // would wipe what the running read has taken in so far.
+    if (Hooks.FlowRunning && Hooks.FlowRunning())
         return;
     // The pages are rebuilt while they are out of sight.
     PageControl->setVisible(false);

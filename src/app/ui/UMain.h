@@ -68,6 +68,7 @@ struct TMainHooks {
     std::function<void()> SendConfiguration;
     std::function<void()> ResetConfigPassword;
     std::function<void()> ResetToFactory;
+    std::function<bool()> FlowRunning;  // a flow waits for the reader; empty: false
 
     // ---- Documents and settings
     std::function<void()> FileNew;

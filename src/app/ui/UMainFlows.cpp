@@ -1,0 +1,54 @@
+#include "app/ui/UMainFlows.h"
+
+#include "app/ui/UMain.h"
+#include "util/UGlobals.h"
+
+TConfigSession &TMainFlows::Session()
+{
+    if (!FPagesSet && FForm && !FForm->CategoryList.empty()) {
+        FPagesSet = true;
+        FSession.SetPages(FForm->Frames(), FForm->CategoryList[TFormMain::catSettings].frame);
+    }
+    return FSession;
+}
+
+void TMainFlows::Install(TFormMain &form)
+{
+    FForm = &form;
+    FSession.UpdateUI = [&form] { form.UpdateUI(); };
+    TMainHooks &h = form.Hooks;
+    auto fill = [](auto &hook, auto fn) {
+        if (!hook)
+            hook = fn;
+    };
+
+    // ---- Flows
+    fill(h.UnlockConfig, [this](bool update, bool accept_noreply) { return Session().UnlockConfig(update, accept_noreply); });
+    fill(h.ReadConfiguration, [this] { Session().ReadConfiguration(); });
+    fill(h.SendConfiguration, [this] { Session().SendConfiguration(); });
+    fill(h.ResetConfigPassword, [this] { Session().ResetConfigPassword(); });
+    fill(h.ResetToFactory, [this] { Session().ResetToFactory(); });
+    fill(h.FlowRunning, [this] { return FSession.Busy(); });
+
+    // ---- FILE menu
+    fill(h.FileNew, [this] { FileNew(Session()); });
+    fill(h.FileOpen, [this] { FileOpen(Session()); });
+    fill(h.FileSave, [this] { FileSave(Session()); });
+    fill(h.FileSaveAs, [this] { FileSaveAs(Session()); });
+
+    // ---- Working document, command-line document, settings
+    fill(h.LoadWorkingDocument, [this] { LoadDocument(Session(), DefaultDocumentName()); });
+    fill(h.SaveWorkingDocument, [this] { SaveDocument(Session(), DefaultDocumentName()); });
+    fill(h.LoadDocument, [this](const QString &path) { LoadDocument(Session(), path); });
+    fill(h.LoadSettings, [&form] {
+        TAppSettings &s = AppSettings();
+        s.AutoUpdateCheck = form.AutoUpdateCheck();
+        s.LoadSettings(SettingsFileName());
+        form.SetAutoUpdateCheck(s.AutoUpdateCheck);
+    });
+    fill(h.SaveSettings, [&form] {
+        TAppSettings &s = AppSettings();
+        s.AutoUpdateCheck = form.AutoUpdateCheck();
+        s.SaveSettings(SettingsFileName());
+    });
+}
