@@ -1,0 +1,261 @@
+// The configuration flows and documents behind the main window, with the real technologies
+// page: READ and SEND against the reader simulator on a pseudo-terminal, the FILE menu, the
+// working document across a restart, and the same document sent by the window and by zentactl.
+#include "TestRegistry.h"
+
+#include "LinkTestKit.h"
+#include "app/UDocuments.h"
+#include "app/UHeadlessPages.h"
+#include "app/ui/UMain.h"
+#include "app/ui/UMainFlows.h"
+#include "link/UComm.h"
+#include "pages/ui/UConfigLowFreq.h"
+#include "util/UGlobals.h"
+#include "util/UIniFile.h"
+#include "util/UPrompts.h"
+#include "util/UWin1252.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+const QString kDoneRead = QStringLiteral("Done.\r\rConfiguration read successfully from reader");
+const QString kDoneSent = QStringLiteral("Done.\r\rConfiguration sent successfully to reader");
+
+// The commands the simulator logged (--dump), from the first lock query "01FE" on.
+QStringList Received(QProcess &sim)
+{
+    QTest::qWait(100);
+    QStringList commands;
+    for (const QString &l : QString::fromLocal8Bit(sim.readAllStandardError()).split('\n')) {
+        const qsizetype at = l.indexOf(QLatin1String("< "));
+        if (at >= 0 && l.startsWith(QLatin1String("readersim:")))
+            commands << l.mid(at + 2).trimmed();
+    }
+    const qsizetype first = commands.indexOf(QStringLiteral("01FE"));
+    return first < 0 ? QStringList() : commands.mid(first);
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A document written by the tool's own save, with values a person could not enter (foreign
+// bits, a block count above the list): the window and the command line must both cut them
+// the same way.
+void WriteSampleDocument(const QString &path)
+{
+    THeadlessPages pages;
+    TConfigSession session;
+    session.SetPages(pages.Pages(), pages.SettingsPage());
+    session.InitAllPages(true);
+    TMemIniFile ini;
+    ini.SetStrings({"[FrameLowFreq]", "EnableFlagsLF=255", "EnableFlagsHF=255", "ReadMode=2", "NrOfBlocks=20",
+                    "EMV_Flags=167", "EMV_SearchTag=0", "EMV_AIDLen=40", "EMV_AID=A0000000031010FFEEDDCCBB"});
+    session.LoadAllPages(ini);
+    QVERIFY(SaveDocument(session, path));
+}
+
+// The main window with its flows, in a per-user folder of its own, on the link of the program.
+struct TWindowRig {
+    QTemporaryDir appData;
+    TScriptedPrompts prompts;
+    TPromptsScope scope{&prompts};
+    TReaderSimProcess sim;
+    TCommLink link;
+    TFormMain form;
+    TMainFlows flows;
+
+    TWindowRig()
+    {
+        ResetGlobals();
+        AppSettings() = TAppSettings();
+        qputenv("ZENTA_APPDATA_DIR", appData.path().toLocal8Bit());
+        SetCommLink(&link);
+        link.Hooks.OnReceive = [this](int cmd, const QString &args, const uint8_t *buf, int buflen) {
+            form.OnReceive(cmd, args, buf, buflen);
+        };
+        form.Hooks.GetComPort = [this] { return link.GetComPort(); };
+        flows.Install(form);
+    }
+    ~TWindowRig()
+    {
+        // The end of the window, while its per-user folder is still the test's own.
+        form.FormDestroy();
+        form.Hooks = TMainHooks();
+        link.Hooks = TLinkHooks();
+        if (link.IsOpen())
+            link.CloseComm();
+        SetCommLink(nullptr);
+        qunsetenv("ZENTA_APPDATA_DIR");
+        ResetGlobals();
+    }
+    // Starts the simulator and connects to it as an identified ZENTA reader.
+    bool connect(const QStringList &args)
+    {
+        if (!sim.start(args))
+            return false;
+        link.SetComPort(sim.device());
+        if (!link.OpenPort())
+            return false;
+        ReaderType = 9;
+        FirmwareVersion = 0x174;
+        form.OnConnect();
+        form.StartupTimer->stop();
+        return true;
+    }
+    TFrameLowFreq *lowFreq() const { return dynamic_cast<TFrameLowFreq *>(form.CategoryList[TFormMain::catOtherIds].frame); }
+};
+
+} // namespace
+
+class TestFlowsWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The technologies page sits in its category and takes part in the flows.
+    void technologiesPagePlugged()
+    {
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        QVERIFY(rig.lowFreq());
+        QCOMPARE(rig.flows.Session().Pages().size(), 12);
+        QCOMPARE(rig.flows.Session().Pages().at(7), static_cast<IMyFrame *>(rig.lowFreq()));
+        QCOMPARE(rig.flows.Session().SettingsPage(), rig.form.CategoryList[TFormMain::catSettings].frame);
+    }
+
+    // READ: the lock query, the list, the replies in the page's controls, "Done.".
+    void readShowsReaderSettings()
+    {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("store.txt"));
+        WriteAll(state, "044004\n042008\n");
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        QVERIFY(rig.connect({"--state", state, "--dump"}));
+        rig.lowFreq()->CheckOrvanTK40->setChecked(true);
+        QVERIFY(ConfigModified);
+
+        rig.form.ReadClick();
+        QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneRead});
+        QVERIFY(!ConfigModified);
+        QVERIFY(rig.lowFreq()->CheckEM4200->isChecked());
+        QVERIFY(!rig.lowFreq()->CheckOrvanQB->isChecked());
+        QVERIFY(!rig.lowFreq()->CheckOrvanTK40->isChecked());
+        QVERIFY(rig.lowFreq()->CheckICLASS->isChecked());
+        QCOMPARE(Received(rig.sim.process()),
+                 (QStringList{"01FE", "0102", "0103", "0440", "0425", "0426", "0427", "0420"}));
+    }
+
+    // The same document sent by the window and by zentactl reaches the reader as the same list.
+    void sameListAsZentactl()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(QStringLiteral("site.rcf"));
+        WriteSampleDocument(doc);
+
+        QStringList fromWindow;
+        {
+            TWindowRig rig;
+            rig.form.FormCreate({doc});  // a document named on the command line
+            QVERIFY(rig.connect({"--dump"}));
+            rig.form.SendClick();
+            QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneSent});
+            fromWindow = Received(rig.sim.process());
+            QVERIFY(DocumentFileName.isEmpty());
+        }
+
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--dump"}));
+        const QString zentactl = QString::fromLocal8Bit(qgetenv("ZENTA_BUILD_DIR")) + QStringLiteral("/bin/zentactl");
+        if (!QFileInfo(zentactl).isExecutable())
+            QSKIP("zentactl not built");
+        QProcess ctl;
+        ctl.start(zentactl, {"send", doc, "--port", sim.device()});
+        QVERIFY(ctl.waitForFinished(30000));
+        QCOMPARE(ctl.exitCode(), 0);
+        const QStringList fromCtl = Received(sim.process());
+
+        QCOMPARE(fromWindow, fromCtl);
+        QCOMPARE(fromWindow.first(), QStringLiteral("01FE"));
+        QCOMPARE(fromWindow.last(), QStringLiteral("02F1"));
+        QCOMPARE(fromWindow.filter(QRegularExpression("^0420")).size(), 1);
+    }
+
+    // FILE menu: Save as names the file in the caption; New keeps the name; Open reads it back.
+    void fileMenu()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(QStringLiteral("mine.rcf"));
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        rig.lowFreq()->CheckAWID->setChecked(true);
+
+        rig.prompts.answerFile(doc);
+        rig.form.mnuFileSaveAs->trigger();
+        QVERIFY(QFileInfo(doc).isFile());
+        QVERIFY(rig.form.windowTitle().endsWith(QStringLiteral(" [%1]").arg(doc)));
+        QVERIFY(!ConfigModified);
+
+        rig.form.mnuFileNew->trigger();
+        QVERIFY(!rig.lowFreq()->CheckAWID->isChecked());
+        QVERIFY(rig.form.windowTitle().endsWith(QStringLiteral(" [%1]").arg(doc)));
+
+        rig.prompts.answerFile(doc);
+        rig.form.mnuFileOpen->trigger();
+        QVERIFY(rig.lowFreq()->CheckAWID->isChecked());
+        QVERIFY(rig.prompts.messageTexts().isEmpty());
+        QCOMPARE(rig.prompts.shown.first().text, QStringLiteral("VOSK / ZENTA config file (*.rcf);;All files (*.*)"));
+    }
+
+    // What the user was editing survives a restart through the working document; the settings
+    // file is written at exit.
+    void workingDocumentAcrossRestart()
+    {
+        QTemporaryDir appData;
+        {
+            TWindowRig rig;
+            qputenv("ZENTA_APPDATA_DIR", appData.path().toLocal8Bit());
+            rig.form.FormCreate({});
+            rig.lowFreq()->CheckHIDPROX->setChecked(true);
+            rig.form.FormDestroy();
+            QVERIFY(QFileInfo(DefaultDocumentName()).isFile());
+            QVERIFY(QFileInfo(SettingsFileName()).isFile());
+        }
+        TWindowRig rig;
+        qputenv("ZENTA_APPDATA_DIR", appData.path().toLocal8Bit());
+        rig.form.FormCreate({});
+        QVERIFY(rig.lowFreq()->CheckHIDPROX->isChecked());
+        QVERIFY(!ConfigModified);
+        QVERIFY(rig.prompts.messageTexts().isEmpty());
+    }
+
+    // A second READ while a read waits for the reader is ignored: the pages are not reset under
+    // the running read, and every command goes out once.
+    void secondReadIgnored()
+    {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("store.txt"));
+        WriteAll(state, "04401F\n");
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        QVERIFY(rig.connect({"--state", state, "--dump", "--latency", "40"}));
+        QTimer::singleShot(250, &rig.form, [&] { rig.form.ReadClick(); });
+        rig.form.ReadClick();
+        QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneRead});
+        QVERIFY(rig.lowFreq()->CheckAWID->isChecked());
+        QCOMPARE(Received(rig.sim.process()),
+                 (QStringList{"01FE", "0102", "0103", "0440", "0425", "0426", "0427", "0420"}));
+    }
+};
+
+ZTEST_REGISTER(TestFlowsWindow)
+#include "tst_flowswindow.moc"
