@@ -247,9 +247,17 @@ private slots:
         WriteAll(state, "04401F\n");
         TWindowRig rig;
         rig.form.FormCreate({});
-        QVERIFY(rig.connect({"--state", state, "--dump", "--latency", "40"}));
-        QTimer::singleShot(250, &rig.form, [&] { rig.form.ReadClick(); });
+        QVERIFY(rig.connect({"--state", state, "--dump", "--latency", "20"}));
+        // The second press arrives once the page has taken its first reply.
+        bool pressed = false;
+        QObject::connect(&rig.link, &TCommLink::lineReceived, &rig.form, [&](const QString &line) {
+            if (!pressed && line.startsWith(QLatin1String("0440"))) {
+                pressed = true;
+                QTimer::singleShot(0, &rig.form, [&] { rig.form.ReadClick(); });
+            }
+        });
         rig.form.ReadClick();
+        QVERIFY(pressed);
         QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneRead});
         QVERIFY(rig.lowFreq()->CheckAWID->isChecked());
         QCOMPARE(Received(rig.sim.process()),

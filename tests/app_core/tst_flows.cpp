@@ -7,7 +7,6 @@
 #include "util/UGlobals.h"
 
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
@@ -359,15 +358,20 @@ private slots:
     void secondStartIgnored()
     {
         TFlowRig rig;
-        QVERIFY(rig.start({"--latency", "40"}));
+        QVERIFY(rig.start());
         QList<bool> second;
-        QTimer::singleShot(100, [&] {
-            QVERIFY(rig.session.Busy());
-            second << rig.session.ReadConfiguration() << rig.session.SendConfiguration()
-                   << rig.session.ResetToFactory() << rig.session.ResetConfigPassword()
-                   << rig.session.UnlockConfig(true, false);
+        bool busy = false;
+        // The second starts arrive while the list is on its way (after the first page reply).
+        QObject::connect(&rig.link, &TCommLink::lineReceived, &rig.link, [&](const QString &line) {
+            if (second.isEmpty() && line.startsWith(QLatin1String("0480"))) {
+                busy = rig.session.Busy();
+                second << rig.session.ReadConfiguration() << rig.session.SendConfiguration()
+                       << rig.session.ResetToFactory() << rig.session.ResetConfigPassword()
+                       << rig.session.UnlockConfig(true, false);
+            }
         });
         QVERIFY(rig.session.ReadConfiguration());
+        QVERIFY(busy);
         QCOMPARE(second, (QList<bool>{false, false, false, false, false}));
         QCOMPARE(rig.written(), QStringList{"01FE"} + kReadList);
         QCOMPARE(Transcript(rig.prompts), QStringList{Info(kDoneRead)});
