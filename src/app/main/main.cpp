@@ -1,11 +1,12 @@
 // The ZENTA configuration tool: the desktop program.
 #include "app/UDocuments.h"
 #include "app/ui/UMain.h"
+#include "app/ui/UMainLink.h"
 #include "app/ui/UMainFlows.h"
 #include "dialogs/ui/UQtPrompts.h"
 #include "link/UComm.h"
-#include "link/UIdentity.h"
 #include "link/ui/UComm.h"
+#include "util/UGlobals.h"
 #include "util/UPrompts.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -39,25 +41,79 @@ void SetLightStyle(QApplication &app)
     app.setPalette(p);
 }
 
+// Screenshots are taken without a person: every question gets its affirmative answer (Yes, OK),
+// so the window shows the tool at work and no dialog is left open when the picture is taken.
+// What would have been asked is printed.
+class TUnattendedPrompts : public IPrompts {
+public:
+    int MessageDlg(const QString &text, TMsgType, int buttons, const QString &) override
+    {
+        qInfo("%s", qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+        if (buttons & mbYes)
+            return mrYes;
+        if (buttons & mbOK)
+            return mrOk;
+        return DefaultAnswer(buttons);
+    }
+    bool InputQuery(const QString &, const QString &, QString &, bool) override { return false; }
+    bool Select(const QString &, const QString &, const QStringList &, int &) override { return false; }
+    bool GetKeyCode(const QString &, uint32_t, uint32_t &response) override
+    {
+        response = 0;
+        return false;
+    }
+    bool OpenFileDialog(const QString &, const QString &, const QString &, QString &) override { return false; }
+    bool SaveFileDialog(const QString &, const QString &, const QString &, QString &) override { return false; }
+};
+
+// The value of a "--name=value" switch of ours, empty when it is not given.
+QString SwitchValue(const QStringList &params, const QString &name)
+{
+    const QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
+    QString value;
+    for (const QString &p : params)
+        if (p.startsWith(prefix))
+            value = p.mid(prefix.size());
+    return value;
+}
+
 // "--screenshot=FILE" (with "--screenshot-delay=MS", 1500 by default) saves a picture of the
 // main window after the delay and ends the program: for documentation and for looking at the
-// window on a machine without a display.
-void ScheduleScreenshot(const QStringList &params, TFormMain *form)
+// window on a machine without a display. "--screenshot-page=N" shows category N first.
+// Without a person to answer, questions get their affirmative answer (TUnattendedPrompts).
+bool ScheduleScreenshot(const QStringList &params, TFormMain *form)
 {
-    QString file;
-    int delay = 1500;
-    for (const QString &p : params) {
-        if (p.startsWith(QLatin1String("--screenshot=")))
-            file = p.mid(13);
-        else if (p.startsWith(QLatin1String("--screenshot-delay=")))
-            delay = qBound(0, p.mid(19).toInt(), 600000);
-    }
+    const QString file = SwitchValue(params, QStringLiteral("screenshot"));
     if (file.isEmpty())
-        return;
-    QTimer::singleShot(delay, form, [form, file] {
+        return false;
+    bool delayGiven = false;
+    int delay = SwitchValue(params, QStringLiteral("screenshot-delay")).toInt(&delayGiven);
+    delay = delayGiven ? qBound(0, delay, 600000) : 1500;
+    bool pageGiven = false;
+    const int page = SwitchValue(params, QStringLiteral("screenshot-page")).toInt(&pageGiven);
+    QTimer::singleShot(delay, form, [form, file, page, pageGiven] {
+        if (pageGiven && form->CategoryShown(page))
+            form->SelectPage(page);
+        QApplication::processEvents();
         if (!form->grab().save(file))
             qWarning("could not write %s", qPrintable(file));
         form->close();
+    });
+    return true;
+}
+
+// "--connect" connects at start as CONNECT does, with the saved link settings and a "port="
+// switch instead of the port dialog (demonstrations, screenshots). Failures are shown.
+void ScheduleConnect(const QStringList &params, TFormMain *form, TCommLink *link)
+{
+    if (!params.contains(QStringLiteral("--connect")))
+        return;
+    QTimer::singleShot(0, form, [form, link] {
+        ResetReaderIdentity();
+        const auto dialog = std::exchange(link->Hooks.SelectCommPort, nullptr);
+        link->OpenComm(true);
+        link->Hooks.SelectCommPort = dialog;
+        form->UpdateUI();
     });
 }
 
@@ -86,22 +142,7 @@ int main(int argc, char **argv)
 
     // The link and the main window meet here: replies and connection events go up, the
     // connection commands go down.
-    TMainHooks &h = form->Hooks;
-    h.OpenComm = [link](bool verbose) { return link->OpenComm(verbose); };
-    h.CloseComm = [link] { link->CloseComm(); };
-    h.GetComPort = [link] { return link->GetComPort(); };
-    h.SetComPort = [link](const QString &port) { link->SetComPort(port); };
-    h.SetupBaudrate = [link] { return link->SetupBaudrate(); };
-    h.SetupDeviceAddr = [link] { return link->SetupDeviceAddr(); };
-    h.DecodeReply = [form](int cmd, const QString &args, const uint8_t *buf, int buflen) {
-        if (DecodeIdentityReply(cmd, args, buf, buflen))
-            form->StartStartupTimer(2);  // the reader announced a restart
-    };
-    link->Hooks.OnReceive = [form](int cmd, const QString &args, const uint8_t *buf, int buflen) {
-        form->OnReceive(cmd, args, buf, buflen);
-    };
-    link->Hooks.OnConnect = [form] { form->OnConnect(); };
-    link->Hooks.OnDisconnect = [form] { form->OnDisconnect(); };
+    AttachLink(*form, *link);
 
     // The configuration flows, the documents and the settings file behind the window's READ,
     // SEND, options and FILE entries; the link keeps its section of the settings file.
@@ -112,9 +153,12 @@ int main(int argc, char **argv)
 
     QStringList params = QCoreApplication::arguments();
     params.removeFirst();
+    TUnattendedPrompts unattended;
     form->FormCreate(params);
     form->show();
-    ScheduleScreenshot(params, form);
+    if (ScheduleScreenshot(params, form))
+        SetPrompts(&unattended);
+    ScheduleConnect(params, form, link);
 
     app.exec();
 
@@ -122,9 +166,7 @@ int main(int argc, char **argv)
     // (inside the console window) goes with the main window, after it has stopped calling up.
     form->FormDestroy();
     const int exitCode = form->ApplicationTag;
-    link->Hooks.OnReceive = nullptr;
-    link->Hooks.OnConnect = nullptr;
-    link->Hooks.OnDisconnect = nullptr;
+    DetachLink(*link);
     form->Hooks = TMainHooks();
     SetPrompts(nullptr);
     delete form;

@@ -1,0 +1,35 @@
+#include "app/ui/UMainLink.h"
+
+#include "app/ui/UMain.h"
+#include "link/UComm.h"
+#include "link/UIdentity.h"
+
+void AttachLink(TFormMain &form, TCommLink &link)
+{
+    TMainHooks &h = form.Hooks;
+    TCommLink *l = &link;
+    TFormMain *f = &form;
+    h.OpenComm = [l](bool verbose) { return l->OpenComm(verbose); };
+    h.CloseComm = [l] { l->CloseComm(); };
+    h.GetComPort = [l] { return l->GetComPort(); };
+    h.SetComPort = [l](const QString &port) { l->SetComPort(port); };
+    h.SetupBaudrate = [l] { return l->SetupBaudrate(); };
+    h.SetupDeviceAddr = [l] { return l->SetupDeviceAddr(); };
+    h.DecodeReply = [f](int cmd, const QString &args, const uint8_t *buf, int buflen) {
+        if (DecodeIdentityReply(cmd, args, buf, buflen))
+            f->StartStartupTimer(2);  // the reader announced a restart
+    };
+
+    link.Hooks.OnReceive = [f](int cmd, const QString &args, const uint8_t *buf, int buflen) {
+        f->OnReceive(cmd, args, buf, buflen);
+    };
+    link.Hooks.OnConnect = [f] { f->OnConnect(); };
+    link.Hooks.OnDisconnect = [f] { f->OnDisconnect(); };
+}
+
+void DetachLink(TCommLink &link)
+{
+    link.Hooks.OnReceive = nullptr;
+    link.Hooks.OnConnect = nullptr;
+    link.Hooks.OnDisconnect = nullptr;
+}
