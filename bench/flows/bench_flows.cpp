@@ -6,7 +6,7 @@
 //   bench_flows [--reads N] [--batches B] [--readersim PATH]
 //
 // For each protocol it runs B batches of N reads and reports, for the median and the best
-// batch, the time of one read, the number of commands, the specified pauses (10 ms a command)
+// batch, the time of one read, the number of commands, the pauses the link makes (10 ms a command)
 // and the rest: the overhead, with the processor time the tool itself used. Goal: the overhead
 // stays under 5 % of the whole read (judged on the median batch). The overhead includes the
 // pseudo-terminal and the simulator, which are not ours, so it is an upper bound of the tool's
@@ -31,7 +31,7 @@ namespace {
 
 QTextStream out(stdout);
 
-constexpr double kPauseMs = 10.0; // after every completed command (the link's specified pause)
+constexpr double kPauseMs = 10.0; // after every completed command (the pause the link always makes)
 
 struct TSim {
     QProcess proc;
