@@ -346,6 +346,55 @@ private slots:
         QCOMPARE(saved.ReadInteger("communication", "voskmodel", -1), 10);
     }
 
+    void setupFromOptionsMenu_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QString>("message");
+        // The configuration is unlocked first; then the choice, the change and the store.
+        QTest::newRow("baud rate") << QStringList{} << "STANDARD" << "mnuSetupBaudrate" << 5 << QString()
+                                   << QStringList{"01FE", "02BA05", "02F1"} << "Baudrate changed to 57600";
+        QTest::newRow("OSDP address, locked reader")
+            << QStringList{"--protocol", "osdp", "--type", "10", "--password", "4711"} << "OSDP"
+            << "mnuSetupDeviceAddr" << 7 << "4711" << QStringList{"01FE", "01FF4711", "02BB07", "02F1"}
+            << "Device address changed to 7";
+    }
+    void setupFromOptionsMenu()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QString, protocol);
+        QFETCH(QString, action);
+        QFETCH(int, choice);
+        QFETCH(QString, password);
+        QFETCH(QStringList, commands);
+        QFETCH(QString, message);
+        TConnectRig t;
+        QVERIFY(t.startSim(simArgs));
+        t.form.FormCreate({QStringLiteral("port=") + t.sim.device()});
+        t.clickConnect([&](TFormSelCom *d) {
+            d->ProtocolCombobox->setCurrentText(protocol);
+            d->OkBtn->click();
+        });
+        QVERIFY(Connected);
+        t.form.StartupTimer->stop();  // no start-up question in the way
+        t.sent.clear();
+        t.prompts.clear();
+        if (!password.isEmpty())
+            t.prompts.answerInput(password);
+        t.prompts.answerSelect(choice);
+        QAction *entry = t.form.findChild<QAction *>(action);
+        QVERIFY(entry && entry->isEnabled());
+        entry->trigger();
+        QCOMPARE(t.sent, commands);
+        QCOMPARE(t.prompts.messageTexts(), QStringList{message});
+        // The link goes on talking to the reader at its new rate or address.
+        QVERIFY(t.link.TransmitCommand(QStringLiteral("0102"), 1000, false));
+    }
+
     void theProgram()
     {
         // The program as ./run starts it for the simulator, connecting at start and taking the
