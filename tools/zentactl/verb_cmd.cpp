@@ -25,6 +25,14 @@ int RunCmd(const QStringList &args)
         Err() << "Error: no command given" << Qt::endl << Qt::endl << VerbHelp(parser, QStringLiteral("cmd"));
         return ExitUsage;
     }
+    // The link refuses an empty command without a word; a script that passes one (an unset shell
+    // variable) must hear why nothing was sent, before anything goes to the reader.
+    for (const QString &cmd : commands) {
+        if (cmd.trimmed().isEmpty()) {
+            Err() << "Error: empty command" << Qt::endl << Qt::endl << VerbHelp(parser, QStringLiteral("cmd"));
+            return ExitUsage;
+        }
+    }
 
     TCommLink link;
     SetCommLink(&link);
