@@ -5,6 +5,7 @@
 #include "dialogs/ui/UAbout.h"
 #include "util/UVersionInfo.h"
 
+#include <QImage>
 #include <QLabel>
 
 class TestAbout : public QObject {
@@ -23,6 +24,37 @@ private slots:
         QCOMPARE(about.lblWebsite->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(!about.Image1->pixmap().isNull());
         QVERIFY(!about.Image2->pixmap().isNull());
+    }
+
+    // The box is shown from the main window, whose style sheet must not darken its texts.
+    void whiteTextOnBlueUnderAStyledOwner_data()
+    {
+        QTest::addColumn<QString>("ownerSheet");
+        QTest::newRow("plain owner") << QString();
+        QTest::newRow("styled owner") << QStringLiteral("QLabel#Other { color: #2B3038; } QWidget { color: #22262B; }");
+    }
+    void whiteTextOnBlueUnderAStyledOwner()
+    {
+        QFETCH(QString, ownerSheet);
+        QWidget owner;
+        owner.setStyleSheet(ownerSheet);
+        TFormAbout about(&owner);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QImage img = about.grab().toImage();
+        for (QLabel *l : {about.lblProductName, about.Label1, about.Label2, about.lblProductVersion, about.lblWebsite}) {
+            const QRect r = l->geometry().intersected(img.rect());
+            int light = 0, dark = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QColor c = img.pixelColor(x, y);
+                    if (c.lightness() > 220)
+                        ++light;
+                    else if (c.lightness() < 60)
+                        ++dark;
+                }
+            QVERIFY2(light > 0 && dark == 0, qPrintable(l->objectName()));
+        }
     }
 
     void anyKeyCloses_data()

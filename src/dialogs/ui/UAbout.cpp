@@ -43,6 +43,10 @@ TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent), VersInfo(std::make_un
     pal.setColor(QPalette::WindowText, Qt::white);
     pal.setColor(QPalette::Text, Qt::white);
     setPalette(pal);
+    // The main window styles its own labels with a style sheet, and a style sheet above this
+    // box makes Qt ignore the palette set here: the texts came out dark on the blue. A sheet
+    // of its own keeps the box white on blue whoever owns it.
+    setStyleSheet(QStringLiteral("#FormAbout { background: #008ACC; } QLabel { color: white; background: transparent; }"));
 
     OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
 
