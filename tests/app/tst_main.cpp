@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
@@ -765,7 +766,7 @@ private slots:
                               << QStringList{"New|Ctrl+N", "Open|Ctrl+O", "Save|Ctrl+S", "Save as ...|", "-", "Exit|Alt+F4"};
         QTest::newRow("OPTIONS") << "PopupMenuOptions"
                                  << QStringList{"User mode|", "Check for software update|", "-",
-                                                "Send configuration to reader|", "Read configuration from reader|", "-",
+                                                "Send configuration to reader|F3", "Read configuration from reader|F4", "-",
                                                 "Setup baudrate|", "Setup OSDP device address|", "-",
                                                 "Reset configuration password|", "Reset configuration to factory defaults|"};
         QTest::newRow("User mode") << "mnuUserMode" << QStringList{"Simple|Shift+F9", "Advanced|F9", "Orvan|Ctrl+F9"};
@@ -782,6 +783,36 @@ private slots:
         for (QAction *a : m->actions())
             seen << (a->isSeparator() ? QStringLiteral("-") : a->text() + QLatin1Char('|') + a->shortcut().toString());
         QCOMPARE(seen, entries);
+    }
+
+    // Entries with a key show it at their right end, so it can be learnt from the menu.
+    void menuEntriesShowTheirKeys()
+    {
+        TFormMain form;
+        form.FormCreate({});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QMenu *m = form.PopupMenuFile;
+        m->popup(form.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(m));
+        const QImage img = m->grab().toImage();
+        auto inkRightOf = [&](QAction *a, int fromX) {
+            const QRect r = m->actionGeometry(a);
+            int ink = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = fromX; x < r.right(); ++x)
+                    if (img.pixelColor(x, y).lightness() < 200)
+                        ++ink;
+            return ink;
+        };
+        // Right of the longest caption ("Save as ...") only the keys have ink.
+        QFont bold = m->font();
+        bold.setBold(true);
+        const int keysFrom = 30 + QFontMetrics(bold).horizontalAdvance(QStringLiteral("Save as ...")) + 4;
+        QVERIFY(keysFrom < m->width() - 40);
+        QVERIFY(inkRightOf(form.mnuFileNew, keysFrom) > 0);
+        QCOMPARE(inkRightOf(form.mnuFileSaveAs, keysFrom), 0);
+        m->hide();
     }
 
     void keys_data()

@@ -346,9 +346,12 @@ void TFormMain::CreateMenus()
     }
     mnuCheckUpdate = action(PopupMenuOptions, "mnuCheckUpdate", QStringLiteral("Check for software update"));
     PopupMenuOptions->addSeparator();
-    // The keys F3 and F4 belong to the SEND and READ actions; the entries show the same commands.
-    mnuSendConfig = action(PopupMenuOptions, "mnuSendConfig", QStringLiteral("Send configuration to reader"));
-    mnuReadConfig = action(PopupMenuOptions, "mnuReadConfig", QStringLiteral("Read configuration from reader"));
+    // F3 and F4 are the keys of these entries (shown in the menu) and work while it is closed;
+    // the SEND and READ buttons run the same commands.
+    mnuSendConfig = action(PopupMenuOptions, "mnuSendConfig", QStringLiteral("Send configuration to reader"),
+                           QKeySequence(Qt::Key_F3));
+    mnuReadConfig = action(PopupMenuOptions, "mnuReadConfig", QStringLiteral("Read configuration from reader"),
+                           QKeySequence(Qt::Key_F4));
     PopupMenuOptions->addSeparator();
     mnuSetupBaudrate = action(PopupMenuOptions, "mnuSetupBaudrate", QStringLiteral("Setup baudrate"));
     mnuSetupDeviceAddr = action(PopupMenuOptions, "mnuSetupDeviceAddr", QStringLiteral("Setup OSDP device address"));
@@ -364,8 +367,9 @@ void TFormMain::CreateMenus()
 
     actConnect = action(nullptr, "actConnect", QStringLiteral("CONNECT"), QKeySequence(Qt::Key_F2));
     actDisconnect = action(nullptr, "actDisconnect", QStringLiteral("DISCONNECT"), QKeySequence(Qt::SHIFT | Qt::Key_F2));
-    actSend = action(nullptr, "actSend", QStringLiteral("SEND"), QKeySequence(Qt::Key_F3));
-    actRead = action(nullptr, "actRead", QStringLiteral("READ"), QKeySequence(Qt::Key_F4));
+    // One action per key: a second action with F3 or F4 would make the key ambiguous.
+    actSend = mnuSendConfig;
+    actRead = mnuReadConfig;
 
     for (QMenu *m : {PopupMenuFile, PopupMenuOptions, PopupMenuHelp})
         TMenuStyle::Apply(m);
@@ -409,8 +413,6 @@ void TFormMain::CreateMenus()
     connect(mnuAbout, &QAction::triggered, this, &TFormMain::AboutClick);
     connect(actConnect, &QAction::triggered, this, &TFormMain::ConnectClick);
     connect(actDisconnect, &QAction::triggered, this, &TFormMain::DisconnectClick);
-    connect(actSend, &QAction::triggered, this, &TFormMain::SendClick);
-    connect(actRead, &QAction::triggered, this, &TFormMain::ReadClick);
 }
 
 void TFormMain::ShowMenuBelow(QToolButton *button, QMenu *menu)

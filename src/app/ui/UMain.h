@@ -205,8 +205,8 @@ public:
     QAction *mnuAbout = nullptr;
     QAction *actConnect = nullptr;     // F2
     QAction *actDisconnect = nullptr;  // Shift+F2
-    QAction *actSend = nullptr;        // F3
-    QAction *actRead = nullptr;        // F4
+    QAction *actSend = nullptr;        // F3: the options menu entry "Send configuration to reader"
+    QAction *actRead = nullptr;        // F4: the entry "Read configuration from reader"
 
     QTimer *AutoUpdateTimer = nullptr;
     QTimer *StartupTimer = nullptr;

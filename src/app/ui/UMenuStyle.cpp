@@ -14,6 +14,9 @@ const QColor kDisabled(0xA8, 0xAE, 0xB6);  // the greyed caption of an unavailab
 const QColor kBorder(0xD6, 0xD9, 0xDD);
 constexpr int kTextLeft = 30;
 constexpr int kSubmenuArrow = 18;
+const QColor kKeyColour(0x7A, 0x80, 0x88);  // the key beside a caption: readable, not loud
+constexpr int kKeyGap = 24;                 // between the longest caption and the keys
+constexpr int kKeyRight = 12;               // keys end this far from the right edge
 
 } // namespace
 
@@ -35,6 +38,12 @@ QString TMenuStyle::Caption(const QString &text)
         out += t[i];
     }
     return out;
+}
+
+QString TMenuStyle::KeyText(const QString &text)
+{
+    const int tab = text.indexOf(QLatin1Char('\t'));
+    return tab < 0 ? QString() : text.mid(tab + 1).trimmed();
 }
 
 void TMenuStyle::Apply(QMenu *menu)
@@ -94,6 +103,9 @@ QSize TMenuStyle::sizeFromContents(ContentsType type, const QStyleOption *option
     int w = fm.horizontalAdvance(Caption(mi->text)) + 40;
     if (mi->menuItemType == QStyleOptionMenuItem::SubMenu)
         w += kSubmenuArrow;
+    // The menu adds the width of the widest key on its own; this keeps it apart from the caption.
+    if (!KeyText(mi->text).isEmpty())
+        w += kKeyGap;
     return QSize(w, textHeight + 10);
 }
 
@@ -160,6 +172,16 @@ void TMenuStyle::drawControl(ControlElement element, const QStyleOption *option,
     painter->setPen(textColor);
     const QRect textRect(r.left() + kTextLeft, r.top(), r.width() - kTextLeft, r.height());
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Caption(mi->text));
+
+    // The key of the entry, right-aligned, so the keys can be learnt from the menus.
+    const QString key = KeyText(mi->text);
+    if (!key.isEmpty()) {
+        QFont kf = mi->font;
+        kf.setBold(highlighted);
+        painter->setFont(kf);
+        painter->setPen(highlighted ? QColor(Qt::white) : (enabled ? kKeyColour : kDisabled));
+        painter->drawText(r.adjusted(0, 0, -kKeyRight, 0), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, key);
+    }
 
     if (mi->menuItemType == QStyleOptionMenuItem::SubMenu) {
         const QPointF tip(r.right() - 9, r.center().y() + 0.5);

@@ -1,7 +1,7 @@
 #pragma once
 // The look of the main window's menus: white background, the highlighted entry in white bold
 // on orange, disabled entries greyed, thin light separators, a dot for the chosen radio entry
-// and a tick for a checked entry, captions 30 pixels from the left.
+// and a tick for a checked entry, captions 30 pixels from the left, keys at the right.
 #include <QProxyStyle>
 
 class QMenu;
@@ -21,6 +21,8 @@ public:
 
     // The caption of a menu entry as drawn: no accelerator mark, no shortcut text.
     static QString Caption(const QString &text);
+    // The key shown at the right of an entry (the part after the tab), empty if none.
+    static QString KeyText(const QString &text);
 
     // Gives `menu` (and the menus below it) this look. One style object serves all menus.
     static void Apply(QMenu *menu);
