@@ -785,6 +785,29 @@ private slots:
         QCOMPARE(seen, entries);
     }
 
+    // The tab of the active sheet shows its whole caption, however long.
+    void tabShowsTheWholeCaption()
+    {
+        TFormMain form;
+        form.FormCreate({});
+        form.resize(1000, 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        UserMode = 2;
+        QTabBar *bar = form.PageControl->tabBar();
+        QFont bold = bar->font();
+        bold.setBold(true);
+        for (int i = 0; i < TFormMain::CategoryCount; ++i) {
+            form.SelectPage(i);
+            QCoreApplication::processEvents();
+            const int width = bar->tabRect(i).width();
+            // Caption, icon, the gap between them and the padding on both sides (12 pixels).
+            const int need = QFontMetrics(bold).horizontalAdvance(bar->tabText(i)) + bar->iconSize().width() + 4 + 24;
+            QVERIFY2(width >= 200 && width >= need && bar->width() >= width,
+                     qPrintable(bar->tabText(i) + QStringLiteral(": %1 of %2").arg(width).arg(need)));
+        }
+    }
+
     // Entries with a key show it at their right end, so it can be learnt from the menu.
     void menuEntriesShowTheirKeys()
     {

@@ -83,7 +83,7 @@ const char *const kStyle = R"(
 #PageArea { background: #ECEEF1; }
 QTabWidget#PageControl::pane { border: 1px solid #D3D7DC; background: palette(window); top: -1px; }
 QTabWidget#PageControl QTabBar::tab {
-    width: 200px; height: 35px; padding: 0 12px; margin: 0;
+    min-width: 200px; height: 35px; padding: 0 12px; margin: 0;
     background: palette(window); color: #2B3038; font-weight: bold;
     border: 1px solid #D3D7DC; border-bottom: none; border-top: 3px solid #FF8700;
     border-top-left-radius: 4px; border-top-right-radius: 4px;
@@ -223,6 +223,10 @@ void TFormMain::CreateControls()
     PageControl->setIconSize(QSize(24, 24));
     PageControl->tabBar()->setFocusPolicy(Qt::NoFocus);
     PageControl->tabBar()->setExpanding(false);
+    // Only the active sheet shows its tab; a long caption ("WIEGAND/MAGSTRIPE") makes that tab
+    // wider than the usual 200 pixels instead of being cut or scrolled.
+    PageControl->tabBar()->setUsesScrollButtons(false);
+    PageControl->tabBar()->setElideMode(Qt::ElideNone);
     pageLayout->addWidget(PageControl);
     middle->addWidget(pageArea, 1);
     outer->addLayout(middle, 1);
