@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 
 class TestAbout : public QObject {
     Q_OBJECT
@@ -24,6 +25,19 @@ private slots:
         QCOMPARE(about.lblWebsite->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(!about.Image1->pixmap().isNull());
         QVERIFY(!about.Image2->pixmap().isNull());
+    }
+
+    void centredOnTheScreen()
+    {
+        QWidget owner;
+        owner.setGeometry(10, 10, 300, 200);
+        owner.show();
+        TFormAbout about(&owner);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QPoint mid = about.screen()->availableGeometry().center();
+        const QPoint centre = about.geometry().center();
+        QVERIFY(qAbs(centre.x() - mid.x()) <= 2 && qAbs(centre.y() - mid.y()) <= 2);
     }
 
     // The box is shown from the main window, whose style sheet must not darken its texts.

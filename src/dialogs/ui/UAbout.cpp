@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QVBoxLayout>
 
 const char *const AboutWebsite = "www.orvan.example";
@@ -110,6 +111,14 @@ void TFormAbout::mousePressEvent(QMouseEvent *event)
     // Labels and pictures let clicks through to here, so this covers everything but the link.
     event->accept();
     reject();
+}
+
+void TFormAbout::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // In the middle of the screen, wherever the main window happens to be.
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 void TFormAbout::keyPressEvent(QKeyEvent *event)
