@@ -46,6 +46,7 @@ private slots:
         QTest::newRow("Escape") << "escape" << false;
         QTest::newRow("Enter") << "enter" << true;
         QTest::newRow("double click") << "double" << true;
+        QTest::newRow("double click below the entries") << "double click below the entries" << true;
     }
     void buttonsAndKeys()
     {
@@ -64,7 +65,10 @@ private slots:
                 QTest::keyClick(d, Qt::Key_Escape);
             else if (how == "enter")
                 QTest::keyClick(d->Listbox1, Qt::Key_Return);
-            else {
+            else if (how == "double click below the entries") {
+                const QRect r = d->Listbox1->visualItemRect(d->Listbox1->item(2));
+                QTest::mouseDClick(d->Listbox1->viewport(), Qt::LeftButton, {}, r.center() + QPoint(0, 3 * r.height()));
+            } else {
                 const QRect r = d->Listbox1->visualItemRect(d->Listbox1->item(1));
                 // A double click is a click followed by the double-click event.
                 QTest::mouseClick(d->Listbox1->viewport(), Qt::LeftButton, {}, r.center());

@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,8 +26,9 @@ TFormSelect::TFormSelect(QWidget *parent) : QDialog(parent)
     Listbox1 = new QListWidget(this);
     Listbox1->setObjectName(QStringLiteral("Listbox1"));
     Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    // A double click is the quick way to pick an entry: it counts as OK.
-    connect(Listbox1, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
+    // A double click is the quick way to pick an entry: it counts as OK, also below the last
+    // entry (the selection then stays as it is).
+    Listbox1->viewport()->installEventFilter(this);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -80,6 +82,16 @@ bool TFormSelect::Select(const QString &prompt, const QString &tip, const QStrin
     const int result = exec();
     index = SelectedIndex();
     return result == QDialog::Accepted;
+}
+
+bool TFormSelect::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Listbox1->viewport() && event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormSelect::showEvent(QShowEvent *event)
