@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -805,6 +806,31 @@ private slots:
             const int need = QFontMetrics(bold).horizontalAdvance(bar->tabText(i)) + bar->iconSize().width() + 4 + 24;
             QVERIFY2(width >= 200 && width >= need && bar->width() >= width,
                      qPrintable(bar->tabText(i) + QStringLiteral(": %1 of %2").arg(width).arg(need)));
+        }
+    }
+
+    // Every caption fits its row in bold (the selected row) beside its image and an on/off
+    // switch, also when the list needs its scroll bar.
+    void categoryCaptionsFitTheirRows()
+    {
+        TFormMain form;
+        form.FormCreate({});
+        form.resize(1000, 500);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        UserMode = 2;
+        form.UpdateUI();
+        QCoreApplication::processEvents();
+        TListView *list = form.ListViewCategories;
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        QFont bold = list->font();
+        bold.setBold(true);
+        const int room = list->viewport()->width() - 10 - list->SmallImageSize().width() - 10
+                         - (list->StateImageSize().width() + 20);
+        for (int i = 0; i < TFormMain::CategoryCount; ++i) {
+            const QString caption = list->item(i)->text();
+            QVERIFY2(QFontMetrics(bold).horizontalAdvance(caption) <= room,
+                     qPrintable(caption + QStringLiteral(" (%2) in %1").arg(room).arg(QFontMetrics(bold).horizontalAdvance(caption))));
         }
     }
 

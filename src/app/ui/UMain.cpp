@@ -195,7 +195,9 @@ void TFormMain::CreateControls()
     middle->setSpacing(0);
     ListViewCategories = new TListView(central);
     ListViewCategories->setObjectName(QStringLiteral("ListViewCategories"));
-    ListViewCategories->setFixedWidth(290);
+    // Wide enough for the longest caption in bold (the selected row) between its image and its
+    // on/off switch, with the scroll bar of a short screen.
+    ListViewCategories->setFixedWidth(324);
     ListViewCategories->SetItemHeight(40);
     ListViewCategories->BandColor = Qt::white;
     QPalette lp = ListViewCategories->palette();
