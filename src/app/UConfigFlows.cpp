@@ -133,6 +133,10 @@ bool TConfigSession::Transmit(const QString &cmd, bool verbose)
 
 void TConfigSession::NotifyPassword(const QString &password)
 {
+    // The controls are refilled from the fields below. Edits not yet taken into the fields
+    // (an unlock before "Setup baudrate", a firmware or key update, a password reset) would be
+    // lost, so the pages take them in first.
+    AllControls2Config();
     if (FSettingsPage) {
         const uint8_t none[1] = {0};
         FSettingsPage->OnReceive(PasswordNotice, password, none, 0);

@@ -4,6 +4,7 @@
 #include "TestRegistry.h"
 
 #include "FlowTestKit.h"
+#include "pages/UEmptyPage.h"
 #include "util/UGlobals.h"
 
 #include <QTemporaryDir>
@@ -65,6 +66,15 @@ void Script(TScriptedPrompts &p, const QStringList &answers)
             p.answerKeyCode(0, false);
     }
 }
+
+// A page whose control holds an edit that has not been taken into its field yet.
+class TEditedPage : public TEmptyPage {
+public:
+    int field = 0;
+    int control = 0;
+    void Config2Controls() override { control = field; }
+    void Controls2Config() override { field = control; }
+};
 
 } // namespace
 
@@ -352,6 +362,34 @@ private slots:
         QTEST(rig.session.UnlockConfig(true, acceptNoReply), "result");
         QTEST(Transcript(rig.prompts), "transcript");
         QCOMPARE(rig.written(), QStringList{"01FE"});
+    }
+
+    // Telling the settings page the password refills every page's controls; an edit made
+    // before (then "Setup baudrate", a firmware update, a password reset) stays.
+    void passwordNoticeKeepsEdits_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<bool>("reset");
+        const uint32_t c = 0x1234;
+        QTest::newRow("unlock, no password") << QStringList{} << false;
+        QTest::newRow("password reset") << QStringList{"--password", "secret", "--challenge", QString::number(c)} << true;
+    }
+
+    void passwordNoticeKeepsEdits()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(bool, reset);
+        TFlowRig rig;
+        TEditedPage edited;
+        rig.session.SetPages({&rig.mifare, &rig.lowFreq, &edited, &rig.settings}, &rig.settings);
+        QVERIFY(rig.start(simArgs));
+        rig.prompts.answerKeyCode(ResponseFor(0x1234));
+        edited.control = 7;
+
+        QVERIFY(reset ? rig.session.ResetConfigPassword() : rig.session.UnlockConfig(true, false));
+        QCOMPARE(rig.settings.notices, QStringList{QString()});
+        QCOMPARE(edited.control, 7);
+        QCOMPARE(edited.field, 7);
     }
 
     // While a read waits for the reader, a second start of any flow is ignored.
