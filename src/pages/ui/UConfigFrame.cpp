@@ -71,14 +71,9 @@ bool TConfigFrame::ShowTraxId()
 }
 
 TConfigFrame::TConfigFrame(std::unique_ptr<TConfigModel> model, QWidget *parent)
-    : QFrame(parent), FModel(std::move(model))
+    : QFrame(parent), TModelPage(std::move(model))
 {
-    setObjectName(FModel->ComponentName());
-}
-
-void TConfigFrame::InitConfig(bool force)
-{
-    FModel->InitConfig(force);
+    setObjectName(ComponentName());
 }
 
 void TConfigFrame::Config2Controls()
@@ -92,60 +87,26 @@ void TConfigFrame::Config2Controls()
 
 void TConfigFrame::Controls2Config()
 {
-    ControlsToFields(*FModel);
-}
-
-void TConfigFrame::SaveConfig(TMemIniFile &F)
-{
-    Controls2Config();
-    FModel->SaveConfig(F);
+    ControlsToFields(Model());
 }
 
 void TConfigFrame::LoadConfig(TMemIniFile &F)
 {
-    FModel->LoadConfig(F);
+    TModelPage::LoadConfig(F);
     Refresh();
 }
 
-QString TConfigFrame::GetReportUse()
+std::unique_ptr<TConfigModel> TConfigFrame::ShownConfig() const
 {
-    auto shown = FModel->Clone();
+    auto shown = Model().Clone();
     ControlsToFields(*shown);
-    return shown->GetReportUse();
-}
-
-int TConfigFrame::GetState()
-{
-    auto shown = FModel->Clone();
-    ControlsToFields(*shown);
-    return shown->GetState();
+    return shown;
 }
 
 void TConfigFrame::SetState(int state)
 {
-    if ((state == 128 || state == 129) && FModel->HasSwitch()) {
-        // Taking the controls in first keeps an edit made since the last Controls2Config,
-        // also when switching on.
-        Controls2Config();
-        FModel->SwitchState(state);
-        Config2Controls();
-    }
+    TModelPage::SetState(state);
     UpdateView();
-}
-
-void TConfigFrame::OnReceive(int cmd, const QString &args, const uint8_t *buf, int buflen)
-{
-    FModel->OnReceive(cmd, args, buf, buflen);
-}
-
-void TConfigFrame::PrepareTransmit(QStringList &commands)
-{
-    FModel->PrepareTransmit(commands);
-}
-
-void TConfigFrame::PrepareReceive(QStringList &commands)
-{
-    FModel->PrepareReceive(commands);
 }
 
 void TConfigFrame::Refresh()

@@ -2,8 +2,7 @@
 // The widget half every configuration page shares: a QFrame that implements IMyFrame over a
 // model. The frame owns the controls and what a person sees (refresh, warnings, the advanced
 // mode hint, collapsing grid rows); all bytes are the model's business.
-#include "pages/UConfigModel.h"
-#include "pages/UMyFrame.h"
+#include "pages/UModelPage.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -48,30 +47,16 @@ private:
     QGridLayout *FGrid = nullptr;
 };
 
-class TConfigFrame : public QFrame, public IMyFrame {
+class TConfigFrame : public QFrame, public TModelPage {
     Q_OBJECT
 public:
     // The frame owns its model.
     explicit TConfigFrame(std::unique_ptr<TConfigModel> model, QWidget *parent = nullptr);
 
-    TConfigModel &Model() { return *FModel; }
-    const TConfigModel &Model() const { return *FModel; }
-
-    void SetOnUpdateUI(TNotifyEvent handler) override { FOnUpdateUI = std::move(handler); }
-    TNotifyEvent GetOnUpdateUI() const override { return FOnUpdateUI; }
-    void InitConfig(bool force) override;
     void Config2Controls() override;
     void Controls2Config() override;
-    void SaveConfig(TMemIniFile &F) override;
     void LoadConfig(TMemIniFile &F) override;
-    // Both report what the controls show right now (the state icon follows every click).
-    QString GetReportUse() override;
-    int GetState() override;
     void SetState(int state) override;
-    void OnReceive(int cmd, const QString &args, const uint8_t *buf, int buflen) override;
-    void PrepareTransmit(QStringList &commands) override;
-    void PrepareReceive(QStringList &commands) override;
-    QString ComponentName() const override { return FModel->ComponentName(); }
 
     // Called after a double click on the advanced mode hint has set UserMode to 1, so the main
     // window can show what Advanced mode offers. Optional; one handler for all pages.
@@ -92,6 +77,9 @@ protected:
     // Shows and hides the page's own controls from the controls and the shared reader state;
     // runs on every refresh and on every SetState, and never notifies.
     virtual void UpdateControls() {}
+
+    // The controls as fields, in a copy of the model (usage text and state follow every click).
+    std::unique_ptr<TConfigModel> ShownConfig() const override;
 
     // The refresh of the page: controls, warnings, hint, then OnUpdateUI.
     void Refresh();
@@ -122,8 +110,6 @@ private:
         uint8_t value;
     };
 
-    std::unique_ptr<TConfigModel> FModel;
-    TNotifyEvent FOnUpdateUI;
     QList<TWarning> FWarnings;
     QLabel *FAdvancedHint = nullptr;
     int FUpdating = 0;
