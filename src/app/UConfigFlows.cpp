@@ -5,6 +5,8 @@
 #include "util/UGlobals.h"
 #include "util/UPrompts.h"
 
+#include <algorithm>
+
 uint32_t UnlockChallenge = 0;
 
 const QString TConfigSession::UnlockTitle = QStringLiteral("Unlock configuration");
@@ -169,9 +171,15 @@ bool TConfigSession::DoUnlockConfig(bool update, bool accept_noreply)
         if (!Prompts().InputQuery(QStringLiteral("Configuration locked"), QStringLiteral("Enter configuration password: "),
                                   password, true))
             return false;
-        Transmit(QStringLiteral("01FF") + password, true);
-        unlocked = ConfigLockState > 0;
-        if (!unlocked && UnlockChallenge != 0) {
+        // The password travels as text: a line break in it would end the command early and
+        // hand the rest to the reader as a command of its own. Such a password is never the
+        // right one, so it is not sent and counts as wrong.
+        const bool sendable = std::none_of(password.cbegin(), password.cend(),
+                                           [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+        if (sendable)
+            Transmit(QStringLiteral("01FF") + password, true);
+        unlocked = sendable && ConfigLockState > 0;
+        if (sendable && !unlocked && UnlockChallenge != 0) {
             // A reader that answers a wrong password with a challenge can still be opened with
             // the maker's response code; the typed password was wrong, so it is not passed on.
             uint32_t response = 0;

@@ -130,6 +130,9 @@ private slots:
             << QStringList{"input:wrong", "message:" + QString::number(mrRetry), "input:secret"} << true
             << QStringList{"01FE", "01FFwrong", "01FFsecret"} + kReadList
             << QStringList{kAskPassword, failed, kAskPassword, Info(kDoneRead)} << QStringList{"secret"};
+        QTest::newRow("line break in the password") << QStringList{"input:sec\nret", "message:" + QString::number(mrCancel)}
+                                                    << false << QStringList{"01FE"} << QStringList{kAskPassword, failed}
+                                                    << QStringList{};
         QTest::newRow("question cancelled") << QStringList{"cancel-input"} << false << QStringList{"01FE"}
                                             << QStringList{kAskPassword} << QStringList{};
     }
