@@ -211,6 +211,13 @@ TFrameLowFreq::TFrameLowFreq(QWidget *parent) : TConfigFrame(std::make_unique<TL
     Config2Controls();
 }
 
+QList<TFrameLowFreq::TEnableBox> TFrameLowFreq::EnableBoxes() const
+{
+    return {{CheckOrvanQB, false, LF_ORVAN_QB},   {CheckOrvanTK40, false, LF_ORVAN_TK40}, {CheckEM4200, false, LF_EM4200},
+            {CheckHIDPROX, false, LF_HIDPROX},    {CheckAWID, false, LF_AWID},          {CheckVOSKCARD, true, HF_VOSKCARD},
+            {CheckICLASS, true, HF_ICLASS},       {CheckISO15693, true, HF_ISO15693},   {CheckFelica, true, HF_FELICA}};
+}
+
 uint16_t TFrameLowFreq::SearchTagValue() const
 {
     bool ok = false;
@@ -221,15 +228,8 @@ uint16_t TFrameLowFreq::SearchTagValue() const
 void TFrameLowFreq::FieldsToControls()
 {
     const TLowFreqConfig &c = Config();
-    CheckOrvanQB->setChecked(c.EnableFlagsLF & LF_ORVAN_QB);
-    CheckOrvanTK40->setChecked(c.EnableFlagsLF & LF_ORVAN_TK40);
-    CheckEM4200->setChecked(c.EnableFlagsLF & LF_EM4200);
-    CheckHIDPROX->setChecked(c.EnableFlagsLF & LF_HIDPROX);
-    CheckAWID->setChecked(c.EnableFlagsLF & LF_AWID);
-    CheckVOSKCARD->setChecked(c._EnableFlagsHF & HF_VOSKCARD);
-    CheckICLASS->setChecked(c._EnableFlagsHF & HF_ICLASS);
-    CheckISO15693->setChecked(c._EnableFlagsHF & HF_ISO15693);
-    CheckFelica->setChecked(c._EnableFlagsHF & HF_FELICA);
+    for (const TEnableBox &b : EnableBoxes())
+        b.box->setChecked((b.hf ? c._EnableFlagsHF : c.EnableFlagsLF) & b.bit);
     EditConfigICLASS->setCurrentIndex(c.ConfigICLASS == ICLASS_READ_UID ? 1 : 0);
     // An unknown read mode shows as the first item, never as an empty selection.
     const int mode = c.ReadMode < EditReadMode->count() ? c.ReadMode : 0;
@@ -250,28 +250,12 @@ void TFrameLowFreq::FieldsToControls()
 void TFrameLowFreq::ControlsToFields(TConfigModel &target) const
 {
     auto &c = static_cast<TLowFreqConfig &>(target);
-    uint8_t lf = 0;
-    if (CheckOrvanQB->isChecked())
-        lf |= LF_ORVAN_QB;
-    if (CheckOrvanTK40->isChecked())
-        lf |= LF_ORVAN_TK40;
-    if (CheckEM4200->isChecked())
-        lf |= LF_EM4200;
-    if (CheckHIDPROX->isChecked())
-        lf |= LF_HIDPROX;
-    if (CheckAWID->isChecked())
-        lf |= LF_AWID;
-    c.EnableFlagsLF = lf;
-    uint8_t hf = 0;
-    if (CheckVOSKCARD->isChecked())
-        hf |= HF_VOSKCARD;
-    if (CheckICLASS->isChecked())
-        hf |= HF_ICLASS;
-    if (CheckISO15693->isChecked())
-        hf |= HF_ISO15693;
-    if (CheckFelica->isChecked())
-        hf |= HF_FELICA;
-    c._EnableFlagsHF = hf;
+    // Both enable bytes are rebuilt from zero: a bit without a box is never sent.
+    c.EnableFlagsLF = 0;
+    c._EnableFlagsHF = 0;
+    for (const TEnableBox &b : EnableBoxes())
+        if (b.box->isChecked())
+            (b.hf ? c._EnableFlagsHF : c.EnableFlagsLF) |= b.bit;
     if (EditConfigICLASS->currentIndex() == 0)
         c.ConfigICLASS = 0;
     else if (EditConfigICLASS->currentIndex() == 1)

@@ -5,6 +5,8 @@
 #include "pages/UConfigLowFreq.h"
 #include "pages/ui/UConfigFrame.h"
 
+#include <QList>
+
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -72,6 +74,13 @@ protected:
     void UpdateControls() override;
 
 private:
+    // The enable check boxes and their bits: of EnableFlagsLF, or of the shared _EnableFlagsHF.
+    struct TEnableBox {
+        QCheckBox *box;
+        bool hf;
+        uint8_t bit;
+    };
+    QList<TEnableBox> EnableBoxes() const;
     // The value of the search tag edit (empty counts as 0).
     uint16_t SearchTagValue() const;
 };
