@@ -20,6 +20,8 @@ const char *const DocumentExtension = "rcf";
 
 namespace {
 
+constexpr qint64 MaxConfigFileSize = 4 * 1024 * 1024;
+
 void ShowError(const QString &text) { Prompts().MessageDlg(text, TMsgType::Error, mbOK); }
 
 void Refresh(TConfigSession &session)
@@ -50,9 +52,17 @@ bool ReadFileBytes(const QString &path, QByteArray &bytes, QString &error)
         error = QStringLiteral("Error: cannot read file \"%1\"\r%2").arg(QDir::toNativeSeparators(path), f.errorString());
         return false;
     }
-    bytes = f.readAll();
+    // Documents and settings are a few kilobytes, and the container holds at most about a
+    // megabyte; a file picked by mistake (through "All files") is refused before it is read
+    // whole into memory.
+    bytes = f.read(MaxConfigFileSize + 1);
     if (f.error() != QFileDevice::NoError) {
         error = QStringLiteral("Error: cannot read file \"%1\"\r%2").arg(QDir::toNativeSeparators(path), f.errorString());
+        return false;
+    }
+    if (bytes.size() > MaxConfigFileSize) {
+        bytes.clear();
+        error = QStringLiteral("Error: file \"%1\" is too large for a configuration file").arg(QDir::toNativeSeparators(path));
         return false;
     }
     return true;

@@ -207,6 +207,7 @@ private slots:
         QTest::newRow("header only") << "header";
         QTest::newRow("body not Base64") << "garbage";
         QTest::newRow("another key") << "otherkey";
+        QTest::newRow("far too large") << "huge";
     }
 
     void damagedDocument()
@@ -238,6 +239,8 @@ private slots:
             lines.last().chop(3);
         } else if (damage == QLatin1String("header")) {
             lines = lines.mid(0, 1);
+        } else if (damage == QLatin1String("huge")) {
+            lines = QStringList{"[FrameLowFreq]", "EnableFlagsLF=0"};
         } else if (damage == QLatin1String("garbage")) {
             lines = QStringList{lines.first(), "[FrameLowFreq]", "EnableFlagsLF=0"};
         } else {
@@ -248,6 +251,8 @@ private slots:
             QVERIFY(EncryptLines(lines, key));
         }
         WriteAll(file, JoinLinesWin1252(lines));
+        if (damage == QLatin1String("huge"))
+            QVERIFY(QFile::resize(file, 64 * 1024 * 1024)); // sparse: zeros after the plain section
 
         TFlowPages pages;
         pages.Mifare().Value = 3;
