@@ -14,36 +14,7 @@
 
 namespace {
 
-struct TCtlResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QString ZentaCtl()
-{
-    const QString build = qEnvironmentVariable("ZENTA_BUILD_DIR");
-    const QString inBuild = build + QStringLiteral("/bin/zentactl");
-    if (!build.isEmpty() && QFileInfo(inBuild).isExecutable())
-        return inBuild;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/zentactl");
-}
-
-TCtlResult Run(const QStringList &args)
-{
-    TCtlResult r;
-    QProcess p;
-    p.start(ZentaCtl(), args);
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+TToolRun Run(const QStringList &args) { return RunTool(QStringLiteral("zentactl"), args); }
 
 // The commands the simulator received (its --dump log): with `fromLockQuery` from the first
 // "01FE" on (the configuration flow after the identification), otherwise all of them.
@@ -98,7 +69,7 @@ class TestZentaCtlFlows : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!QFileInfo(ZentaCtl()).isExecutable())
+        if (!QFileInfo(ToolProgram(QStringLiteral("zentactl"))).isExecutable())
             QSKIP("zentactl not built");
     }
 
@@ -112,7 +83,7 @@ private slots:
         QVERIFY(sim.start({"--password", "secret", "--state", state}));
         const QString doc = dir.filePath(QStringLiteral("reader.rcf"));
 
-        const TCtlResult r = Run({"read", "--port", sim.device(), "--password", "secret", "-o", doc});
+        const TToolRun r = Run({"read", "--port", sim.device(), "--password", "secret", "-o", doc});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY(r.err.contains(QLatin1String("Configuration read successfully from reader")));
         QVERIFY(SplitLinesWin1252(ReadAll(doc)).first().contains(QLatin1String("ENCRYPTED FILE")));
@@ -158,7 +129,7 @@ private slots:
         TReaderSimProcess sim;
         QVERIFY(sim.start(simArgs));
         const QString doc = dir.filePath(QStringLiteral("reader.rcf"));
-        const TCtlResult r = Run(QStringList{"read", "--port", sim.device(), "-o", doc} + extra);
+        const TToolRun r = Run(QStringList{"read", "--port", sim.device(), "-o", doc} + extra);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(doc));
@@ -174,7 +145,7 @@ private slots:
         TReaderSimProcess sim;
         QVERIFY(sim.start({"--dump"}));
 
-        const TCtlResult r = Run({"send", doc, "--port", sim.device()});
+        const TToolRun r = Run({"send", doc, "--port", sim.device()});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY(r.err.contains(QLatin1String("Configuration sent successfully to reader")));
 
@@ -204,7 +175,7 @@ private slots:
             const QString state = dir.filePath(QStringLiteral("store%1.txt").arg(i));
             TReaderSimProcess sim;
             QVERIFY(sim.start({"--state", state, "--password", "pw"}));
-            const TCtlResult r = Run({"send", doc, "--port", sim.device(), "--password", "pw"});
+            const TToolRun r = Run({"send", doc, "--port", sim.device(), "--password", "pw"});
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
             stores << QString::fromLatin1(ReadAll(state));
         }
@@ -221,7 +192,7 @@ private slots:
         WriteAll(doc, "# ORVAN ENCRYPTED FILE - 2026 -\r\nAAAA\r\n");
         TReaderSimProcess sim;
         QVERIFY(sim.start({"--dump"}));
-        const TCtlResult r = Run({"send", doc, "--port", sim.device()});
+        const TToolRun r = Run({"send", doc, "--port", sim.device()});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QLatin1String("Error: the encrypted file is damaged")), qPrintable(r.err));
         QVERIFY(Received(sim.process(), false).isEmpty());
@@ -237,7 +208,7 @@ private slots:
         const QByteArray text = "[FrameLowFreq]\r\nEnableFlagsLF=3\r\n\r\n[FrameFuture]\r\nName=Caf\xE9\r\n";
         WriteAll(ini, text);
 
-        TCtlResult r = Run({"encrypt", ini, "-o", doc});
+        TToolRun r = Run({"encrypt", ini, "-o", doc});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY(SplitLinesWin1252(ReadAll(doc)).first().contains(QLatin1String("ENCRYPTED FILE")));
         r = Run({"decrypt", doc});

@@ -125,17 +125,39 @@ TReaderSimProcess::~TReaderSimProcess()
     }
 }
 
-QString TReaderSimProcess::program()
+QString ToolProgram(const QString &name)
 {
     QStringList candidates;
     const QString build = qEnvironmentVariable("ZENTA_BUILD_DIR");
     if (!build.isEmpty())
-        candidates << build + QStringLiteral("/bin/readersim");
-    candidates << QCoreApplication::applicationDirPath() + QStringLiteral("/readersim");
+        candidates << build + QStringLiteral("/bin/") + name;
+    candidates << QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
     for (const QString &c : candidates)
         if (QFileInfo(c).isExecutable())
             return c;
     return QString();
+}
+
+TToolRun RunTool(const QString &name, const QStringList &args, int timeoutMs)
+{
+    TToolRun r;
+    QProcess p;
+    p.start(ToolProgram(name), args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = name + QStringLiteral(" hung");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString TReaderSimProcess::program()
+{
+    return ToolProgram(QStringLiteral("readersim"));
 }
 
 bool TReaderSimProcess::start(const QStringList &args, QString *error)

@@ -82,5 +82,18 @@ private:
     QString FDevice;
 };
 
+// One of our programs (zentactl, readersim) in the build's bin folder or next to the test
+// executable; empty when it has not been built.
+QString ToolProgram(const QString &name);
+
+// What a run of one of our programs printed and how it ended; exit code -1 when it crashed or
+// hung (a hung program is killed after `timeoutMs`).
+struct TToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+TToolRun RunTool(const QString &name, const QStringList &args, int timeoutMs = 30000);
+
 // Spins the event loop until `done` or `ms` milliseconds have passed.
 bool waitFor(const std::function<bool()> &done, int ms = 3000);

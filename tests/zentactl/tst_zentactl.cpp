@@ -7,37 +7,7 @@
 
 namespace {
 
-QString zentactl()
-{
-    const QString build = qEnvironmentVariable("ZENTA_BUILD_DIR");
-    for (const QString &c : {build + QStringLiteral("/bin/zentactl"), QCoreApplication::applicationDirPath() + QStringLiteral("/zentactl")})
-        if (QFileInfo(c).isExecutable())
-            return c;
-    return QString();
-}
-
-struct TRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-TRun run(const QStringList &args)
-{
-    QProcess p;
-    p.start(zentactl(), args);
-    TRun r;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("zentactl hung");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
+TToolRun run(const QStringList &args) { return RunTool(QStringLiteral("zentactl"), args); }
 
 } // namespace
 
@@ -46,7 +16,7 @@ class TestZentactl : public QObject {
 private slots:
     void initTestCase()
     {
-        if (zentactl().isEmpty() || TReaderSimProcess::program().isEmpty())
+        if (ToolProgram(QStringLiteral("zentactl")).isEmpty() || TReaderSimProcess::program().isEmpty())
             QFAIL("zentactl and readersim must be built (looked in $ZENTA_BUILD_DIR/bin and next to this test)");
     }
 
@@ -80,7 +50,7 @@ private slots:
         TReaderSimProcess sim;
         QString error;
         QVERIFY2(sim.start(QStringList{"--protocol", protocol} + simArgs, &error), qPrintable(error));
-        const TRun r = run(QStringList{"cmd", "--port", sim.device(), "--protocol", protocol} + commands);
+        const TToolRun r = run(QStringList{"cmd", "--port", sim.device(), "--protocol", protocol} + commands);
         QCOMPARE(r.err, errText);
         QCOMPARE(r.exitCode, exitCode);
         const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -95,7 +65,7 @@ private slots:
         QVERIFY(sim.start({"--protocol", "osdp", "--address", "17"}));
         QCOMPARE(run({"cmd", "--port", sim.device(), "--protocol", "osdp", "--address", "17", "0102"}).exitCode, 0);
         // Another address gets no answer.
-        const TRun r = run({"cmd", "--port", sim.device(), "--protocol", "osdp", "--address", "3", "0102"});
+        const TToolRun r = run({"cmd", "--port", sim.device(), "--protocol", "osdp", "--address", "3", "0102"});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.err.startsWith(QLatin1String("Error: communication timeout\n")));
     }
@@ -121,7 +91,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         QFETCH(QString, errStart);
-        const TRun r = run(args);
+        const TToolRun r = run(args);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.startsWith(errStart), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
@@ -129,18 +99,18 @@ private slots:
 
     void help()
     {
-        const TRun r = run({"help"});
+        const TToolRun r = run({"help"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains(QLatin1String("  cmd ")));
         QVERIFY(r.out.contains(QLatin1String("  ports ")));
-        const TRun c = run({"cmd", "--help"});
+        const TToolRun c = run({"cmd", "--help"});
         QCOMPARE(c.exitCode, 0);
         QVERIFY(c.out.startsWith(QLatin1String("Usage: zentactl cmd [options] COMMAND...")));
     }
 
     void ports()
     {
-        const TRun r = run({"ports"});
+        const TToolRun r = run({"ports"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.err.isEmpty());
     }

@@ -6,25 +6,13 @@
 
 #include <QFileInfo>
 
-namespace {
-
-QString zentactlProgram()
-{
-    const QString build = qEnvironmentVariable("ZENTA_BUILD_DIR");
-    for (const QString &c : {build + QStringLiteral("/bin/zentactl"), QCoreApplication::applicationDirPath() + QStringLiteral("/zentactl")})
-        if (QFileInfo(c).isExecutable())
-            return c;
-    return QString();
-}
-
-} // namespace
 
 class TestZentactlCmd : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
-        if (zentactlProgram().isEmpty() || TReaderSimProcess::program().isEmpty())
+        if (ToolProgram(QStringLiteral("zentactl")).isEmpty() || TReaderSimProcess::program().isEmpty())
             QFAIL("zentactl and readersim must be built (looked in $ZENTA_BUILD_DIR/bin and next to this test)");
     }
 
@@ -42,7 +30,7 @@ private slots:
         QString error;
         QVERIFY2(sim.start(QStringList{}, &error), qPrintable(error));
         QProcess p;
-        p.start(zentactlProgram(), QStringList{"cmd", "--port", sim.device()} + commands);
+        p.start(ToolProgram(QStringLiteral("zentactl")), QStringList{"cmd", "--port", sim.device()} + commands);
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 2);

@@ -8,36 +8,17 @@
 
 namespace {
 
-QString zentactl()
-{
-    const QString build = qEnvironmentVariable("ZENTA_BUILD_DIR");
-    for (const QString &c : {build + QStringLiteral("/bin/zentactl"), QCoreApplication::applicationDirPath() + QStringLiteral("/zentactl")})
-        if (QFileInfo(c).isExecutable())
-            return c;
-    return QString();
-}
-
-struct TRun {
+// `zentactl identify` with the reply lines split for comparison.
+struct TIdentifyRun {
     int exitCode = -1;
     QStringList out;
     QString err;
 };
 
-TRun identify(const QStringList &args)
+TIdentifyRun identify(const QStringList &args)
 {
-    QProcess p;
-    p.start(zentactl(), QStringList{"identify"} + args);
-    TRun r;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("zentactl hung");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    const TToolRun r = RunTool(QStringLiteral("zentactl"), QStringList{"identify"} + args);
+    return {r.exitCode, r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), r.err};
 }
 
 } // namespace
@@ -47,7 +28,7 @@ class TestZentactlIdentify : public QObject {
 private slots:
     void initTestCase()
     {
-        if (zentactl().isEmpty() || TReaderSimProcess::program().isEmpty())
+        if (ToolProgram(QStringLiteral("zentactl")).isEmpty() || TReaderSimProcess::program().isEmpty())
             QFAIL("zentactl and readersim must be built (looked in $ZENTA_BUILD_DIR/bin and next to this test)");
     }
 
@@ -91,7 +72,7 @@ private slots:
         const int a = simArgs.indexOf(QStringLiteral("--address"));
         if (a >= 0)
             args << "--address" << simArgs.value(a + 1);
-        const TRun r = identify(args);
+        const TIdentifyRun r = identify(args);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.value(0), QStringLiteral("Connected to ") + sim.device());
         QCOMPARE(r.out.mid(1), expected);
@@ -124,7 +105,7 @@ private slots:
         TReaderSimProcess sim;
         QString error;
         QVERIFY2(sim.start(simArgs, &error), qPrintable(error));
-        const TRun r = identify(QStringList{"--port", sim.device()} + linkArgs);
+        const TIdentifyRun r = identify(QStringList{"--port", sim.device()} + linkArgs);
         QCOMPARE(r.exitCode, exitCode);
         QCOMPARE(r.out.value(1), firstLine);
         QCOMPARE(r.err, errText);
@@ -145,7 +126,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         QFETCH(QString, errStart);
-        const TRun r = identify(args);
+        const TIdentifyRun r = identify(args);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.startsWith(errStart), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
