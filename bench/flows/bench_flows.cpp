@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include "BenchSim.h"
 #include <QTextStream>
 #include <algorithm>
 #include <sys/resource.h>
@@ -33,25 +34,6 @@ QTextStream out(stdout);
 
 constexpr double kPauseMs = 10.0; // after every completed command (the pause the link always makes)
 
-struct TSim {
-    QProcess proc;
-    QString device;
-    ~TSim()
-    {
-        proc.terminate();
-        if (!proc.waitForFinished(3000))
-            proc.kill();
-    }
-    bool start(const QString &program, const QStringList &args)
-    {
-        proc.start(program, args);
-        QDeadlineTimer deadline(10000);
-        while (!proc.canReadLine() && !deadline.hasExpired() && proc.state() != QProcess::NotRunning)
-            proc.waitForReadyRead(100);
-        device = QString::fromLocal8Bit(proc.readLine()).trimmed();
-        return device.startsWith(QLatin1Char('/'));
-    }
-};
 
 // Prompts that count what the flows show instead of waiting for a person.
 class TCountingPrompts : public TScriptedPrompts {

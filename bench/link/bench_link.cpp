@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include "BenchSim.h"
 #include <QSerialPort>
 #include <QThread>
 #include <QTextStream>
@@ -27,25 +28,6 @@ namespace {
 
 QTextStream out(stdout);
 
-struct TSim {
-    QProcess proc;
-    QString device;
-    ~TSim()
-    {
-        proc.terminate();
-        if (!proc.waitForFinished(3000))
-            proc.kill();
-    }
-    bool start(const QString &program, const QStringList &args)
-    {
-        proc.start(program, args);
-        QDeadlineTimer deadline(10000);
-        while (!proc.canReadLine() && !deadline.hasExpired() && proc.state() != QProcess::NotRunning)
-            proc.waitForReadyRead(100);
-        device = QString::fromLocal8Bit(proc.readLine()).trimmed();
-        return device.startsWith(QLatin1Char('/'));
-    }
-};
 
 // One framed command and the test that its answer is complete, for the bare measurement.
 struct TBareExchange {
