@@ -11,18 +11,6 @@ QString ProtocolName(TProtocol protocol)
 
 namespace {
 
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
 // The value of `text` as hexadecimal digits, -1 when it is empty or holds anything else.
 int StrictHex(QStringView text)
 {

@@ -5,12 +5,6 @@
 
 namespace {
 
-bool IsHexDigit(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-           || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-}
-
 // The identification line: "ORVAN ZENTA v174", "START ORVAN ZENTAOSDP 2.05", ...
 bool DecodeIdentificationLine(QString text)
 {
@@ -30,7 +24,7 @@ bool DecodeIdentificationLine(QString text)
             // The character after the prefix only separates ("v", ".", a blank); the next three
             // are the version digits. Anything that is not three hex digits means "unknown".
             const QString digits = text.mid(1, 3);
-            bool ok = IsHexDigit(digits[0]) && IsHexDigit(digits[1]) && IsHexDigit(digits[2]);
+            bool ok = HexDigit(digits[0]) >= 0 && HexDigit(digits[1]) >= 0 && HexDigit(digits[2]) >= 0;
             FirmwareVersion = ok ? digits.toInt(&ok, 16) : 0;
             break;
         }

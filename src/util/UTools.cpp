@@ -59,8 +59,6 @@ QString BytesToHex(const QByteArray &data, bool spaced)
     return BytesToHex(reinterpret_cast<const uint8_t *>(data.constData()), int(data.size()), spaced);
 }
 
-namespace {
-
 int HexDigit(QChar c)
 {
     const char16_t u = c.unicode();
@@ -72,6 +70,8 @@ int HexDigit(QChar c)
         return u - 'a' + 10;
     return -1;
 }
+
+namespace {
 
 // The text HexToBytes decodes: every "0x" and every blank removed, in that order.
 QString CleanHex(const QString &text)

@@ -26,6 +26,8 @@ int HexToBytes(const QString &text, uint8_t *out, int capacity);
 QByteArray HexToBytes(const QString &text);
 // Index of the first byte equal to `value`, -1 if none.
 int FindByte(const uint8_t *data, int count, uint8_t value);
+// The value of one hexadecimal digit (either letter case), -1 for any other character.
+int HexDigit(QChar c);
 // Reads an integer the way the original platform's StrToInt did: optional "+"/"-", then decimal
 // digits, or hexadecimal after "$", "0x" or "0X". Decimal must fit an int; hexadecimal may use
 // all 32 bits and wraps into the signed range ("$FFFFFFFF" is -1). No blanks, nothing after.
