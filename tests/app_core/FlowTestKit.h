@@ -8,6 +8,7 @@
 
 #include "app/UConfigFlows.h"
 #include "link/UComm.h"
+#include "pages/UEmptyPage.h"
 #include "pages/UHeadlessPage.h"
 #include "pages/UMyFrame.h"
 #include "util/UPrompts.h"
@@ -16,21 +17,13 @@
 #include <memory>
 
 // Takes the place of the application settings page: remembers the password notices.
-class TNoticePage : public IMyFrame {
+class TNoticePage : public TEmptyPage {
 public:
+    TNoticePage() : TEmptyPage(QStringLiteral("FrameApplSettings")) {}
+
     QStringList notices;  // args of every 0x8200 notice
     int otherReplies = 0;
 
-    void SetOnUpdateUI(TNotifyEvent h) override { FOnUpdateUI = std::move(h); }
-    TNotifyEvent GetOnUpdateUI() const override { return FOnUpdateUI; }
-    void InitConfig(bool) override {}
-    void Config2Controls() override {}
-    void Controls2Config() override {}
-    void SaveConfig(TMemIniFile &) override {}
-    void LoadConfig(TMemIniFile &) override {}
-    QString GetReportUse() override { return QString(); }
-    int GetState() override { return -1; }
-    void SetState(int) override {}
     void OnReceive(int cmd, const QString &args, const uint8_t *, int buflen) override
     {
         if (cmd == TConfigSession::PasswordNotice && buflen == 0)
@@ -38,12 +31,6 @@ public:
         else
             ++otherReplies;
     }
-    void PrepareTransmit(QStringList &) override {}
-    void PrepareReceive(QStringList &) override {}
-    QString ComponentName() const override { return QStringLiteral("FrameApplSettings"); }
-
-private:
-    TNotifyEvent FOnUpdateUI;
 };
 
 // Pages in category order: a MIFARE-like page (bit 0x01 of "0420", codes 0480/0460), the
