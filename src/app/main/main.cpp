@@ -1,5 +1,6 @@
 // The ZENTA configuration tool: the desktop program.
 #include "app/UDocuments.h"
+#include "app/ui/UCommandLine.h"
 #include "app/ui/UMain.h"
 #include "app/ui/UMainLink.h"
 #include "app/ui/UMainFlows.h"
@@ -7,14 +8,25 @@
 #include "link/UComm.h"
 #include "link/ui/UComm.h"
 #include "util/UGlobals.h"
+#include "util/UVersionInfo.h"
 #include "util/UPrompts.h"
+#include "util/UTools.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPalette>
 #include <QPixmap>
 #include <QStyleFactory>
+#include <QTextStream>
 #include <QTimer>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -117,10 +129,89 @@ void ScheduleConnect(const QStringList &params, TFormMain *form, TCommLink *link
     });
 }
 
+// "--help" and "--version" need no window: they print and end before anything asks for a
+// display, so they work over ssh and in scripts.
+bool PrintInfoAndExit(int argc, char **argv, int &exitCode)
+{
+    QStringList params;
+    for (int i = 1; i < argc; ++i)
+        params << QString::fromLocal8Bit(argv[i]);
+    const bool help = WantsHelp(params);
+    if (!help && !WantsVersion(params))
+        return false;
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zenta-config"));
+    QCoreApplication::setOrganizationName(QStringLiteral("ORVAN"));
+    QTextStream out(stdout);
+    if (help)
+        out << CommandLineHelp(QDir::toNativeSeparators(GetAppDataFolder(QStringLiteral("ORVAN"), ProductName(), false)));
+    else
+        out << "zenta-config " << TVersionInfo().ProductVersion() << Qt::endl;
+    out.flush();
+    exitCode = 0;
+    return true;
+}
+
+#ifdef Q_OS_UNIX
+// Ctrl+C in the terminal and a stop signal (SIGTERM, as a desktop session or a service manager
+// sends it) end the program the way the window's close box does, so the working document and
+// the settings are written. The handler only writes the signal number into a socket; the event
+// loop reads it on the UI thread. Each handler is installed once (SA_RESETHAND): a second
+// Ctrl+C ends a program that hangs while stopping.
+int gStopSocket[2] = {-1, -1};
+
+void StopSignalHandler(int sig)
+{
+    const char c = char(sig);
+    const ssize_t written = ::write(gStopSocket[0], &c, 1);
+    (void)written;
+}
+
+void InstallStopSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gStopSocket) != 0)
+        return;
+    struct sigaction sa = {};
+    sa.sa_handler = StopSignalHandler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+// A signal that came before the event loop runs waits in the socket and is handled when the
+// loop starts.
+void StopOnSignal(TFormMain *form)
+{
+    if (gStopSocket[1] < 0)
+        return;
+    auto *notifier = new QSocketNotifier(gStopSocket[1], QSocketNotifier::Read, form);
+    QObject::connect(notifier, &QSocketNotifier::activated, form, [form, notifier] {
+        char c = 0;
+        const ssize_t got = ::read(gStopSocket[1], &c, 1);
+        (void)got;
+        notifier->setEnabled(false);
+        // Every event loop ends, also those of an open dialog or of a flow waiting for the
+        // reader, and dialogs opened while they unwind close at once. Then the window closes
+        // as if by its close box (the port is closed); the end of main saves the rest.
+        QCoreApplication::exit(0);
+        form->close();
+    });
+}
+#else
+void InstallStopSignals() {}
+void StopOnSignal(TFormMain *) {}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    int infoExit = 0;
+    if (PrintInfoAndExit(argc, argv, infoExit))
+        return infoExit;
+    InstallStopSignals();
+
     QApplication app(argc, argv);
     SetLightStyle(app);
     QApplication::setApplicationName(QStringLiteral("zenta-config"));
@@ -159,6 +250,7 @@ int main(int argc, char **argv)
     if (ScheduleScreenshot(params, form))
         SetPrompts(&unattended);
     ScheduleConnect(params, form, link);
+    StopOnSignal(form);
 
     app.exec();
 

@@ -68,3 +68,56 @@ TCommandLine ParseCommandLine(const QStringList &params, const std::function<boo
     }
     return cl;
 }
+
+bool WantsHelp(const QStringList &params)
+{
+    for (const QString &p : params) {
+        const QString lower = p.toLower();
+        if (lower == QLatin1String("--help") || lower == QLatin1String("-h") || lower == QLatin1String("-?")
+            || lower == QLatin1String("/?"))
+            return true;
+    }
+    return false;
+}
+
+bool WantsVersion(const QStringList &params)
+{
+    for (const QString &p : params)
+        if (p.toLower() == QLatin1String("--version"))
+            return true;
+    return false;
+}
+
+QString CommandLineHelp(const QString &dataFolder)
+{
+    // Kept within 80 columns by hand: a terminal shows it as written.
+    return QStringLiteral(
+               "Usage: zenta-config [port=PORT] [DOCUMENT] [--connect]\n"
+               "       zenta-config port=PORT mode=rn4020dfu|sm6300dfu file=FILE\n"
+               "\n"
+               "The ZENTA configuration tool: connects to an ORVAN card reader over a serial\n"
+               "port, reads its configuration, lets you change it and sends it back.\n"
+               "\n"
+               "  port=PORT           the serial port: a device path such as /dev/ttyUSB0 (a\n"
+               "                      pseudo-terminal of readersim works too), COM3 on Windows\n"
+               "  DOCUMENT            a configuration document (.rcf) to open at start\n"
+               "  --connect           connect at start with the saved link settings and PORT,\n"
+               "                      without the port dialog\n"
+               "  mode=rn4020dfu      update the reader's Bluetooth module with FILE, or\n"
+               "  mode=sm6300dfu      its LEGIC module, without questions; the program then\n"
+               "                      ends with exit code 1 on success, 0 otherwise\n"
+               "  file=FILE           the module firmware file for mode=\n"
+               "  --screenshot=PNG    save a picture of the window, then exit (questions are\n"
+               "                      answered Yes/OK and printed)\n"
+               "  --screenshot-delay=MS   wait this long first (default 1500)\n"
+               "  --screenshot-page=N     show category N (0 ID LIST ... 15 CONSOLE) first\n"
+               "  -h, --help          print this help and exit\n"
+               "  --version           print the version and exit\n"
+               "\n"
+               "Switches may also begin with \"-\" or \"/\" and are read in any letter case.\n"
+               "Ctrl+C or a stop signal closes the window the normal way: the working\n"
+               "document and the settings are saved.\n"
+               "\n"
+               "Working document and settings:\n  ")
+        + dataFolder + QLatin1Char('\n');
+}

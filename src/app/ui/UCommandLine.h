@@ -19,3 +19,11 @@ struct TCommandLine {
 // "file=..." are switches too when no such file exists. Unknown switches are ignored.
 TCommandLine ParseCommandLine(const QStringList &params,
                               const std::function<bool(const QString &)> &fileExists = {});
+
+// "--help", "-h", "-?" or "/?" anywhere on the command line.
+bool WantsHelp(const QStringList &params);
+// "--version" anywhere on the command line.
+bool WantsVersion(const QStringList &params);
+// What "--help" prints: every switch of the program, wrapped at 80 columns. `dataFolder` is
+// where the working document and the settings live.
+QString CommandLineHelp(const QString &dataFolder);
