@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -236,6 +237,48 @@ private slots:
         QVERIFY(rig.lowFreq()->CheckHIDPROX->isChecked());
         QVERIFY(!ConfigModified);
         QVERIFY(rig.prompts.messageTexts().isEmpty());
+    }
+
+    // The floating Send button stands for an edit not yet sent: an unlock with its password
+    // notice and a baud rate dialog left with Cancel change nothing, an edit does.
+    void floatingSendOnlyAfterAnEdit_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("unlocked reader") << QStringList{} << QString();
+        QTest::newRow("password asked") << QStringList{"--password", "secret"} << QStringLiteral("secret");
+    }
+    void floatingSendOnlyAfterAnEdit()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QString, password);
+        TWindowRig rig;
+        rig.form.Hooks.SetupBaudrate = [&rig] { return rig.link.SetupBaudrate(); };
+        rig.form.FormCreate({});
+        QVERIFY(rig.connect(simArgs));
+        rig.form.SelectPage(TFormMain::catOtherIds);
+        QVERIFY(!ConfigModified);
+
+        if (!password.isEmpty())
+            rig.prompts.answerInput(password);
+        rig.prompts.answerSelect(0, false);  // the baud rate list, left with Cancel
+        rig.form.mnuSetupBaudrate->trigger();
+        QVERIFY(rig.prompts.messageTexts().isEmpty());
+        QCOMPARE(rig.prompts.shown.size(), password.isEmpty() ? 1 : 2);
+        QVERIFY(!ConfigModified);
+        QVERIFY(!rig.form.btnSend2->isVisibleTo(&rig.form));
+
+        rig.lowFreq()->CheckAWID->setChecked(!rig.lowFreq()->CheckAWID->isChecked());
+        QVERIFY(ConfigModified);
+        QVERIFY(rig.form.btnSend2->isVisibleTo(&rig.form));
+
+        // An edit made before the notice stays an edit.
+        if (!password.isEmpty())
+            rig.prompts.answerInput(password);
+        rig.prompts.answerSelect(0, false);
+        rig.form.mnuSetupBaudrate->trigger();
+        QVERIFY(ConfigModified);
+        QVERIFY(rig.form.btnSend2->isVisibleTo(&rig.form));
     }
 
     // A second READ while a read waits for the reader is ignored: the pages are not reset under

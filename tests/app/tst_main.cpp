@@ -809,6 +809,46 @@ private slots:
         }
     }
 
+    // The page that opens shows its tab on the bar, whichever page was open before.
+    void activeTabOnTheBar_data()
+    {
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("ID LIST, OTHER ID TYPES") << QList<int>{0, 8};
+        QTest::newRow("ID LIST, BLE") << QList<int>{0, 1};
+        QTest::newRow("ID LIST, LEGIC") << QList<int>{0, 6};
+        QTest::newRow("ID LIST, SETTINGS") << QList<int>{0, 12};
+        QTest::newRow("OTHER ID TYPES, LEGIC, back") << QList<int>{8, 6, 8};
+        QTest::newRow("none, then SETTINGS") << QList<int>{-1, 12};
+        QTest::newRow("every page in turn") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    }
+    void activeTabOnTheBar()
+    {
+        QFETCH(QList<int>, pages);
+        TFormMain form;
+        form.FormCreate({});
+        UserMode = 2;
+        form.resize(1100, 800);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTabBar *bar = form.PageControl->tabBar();
+        for (int page : pages) {
+            form.SelectPage(page);
+            QCoreApplication::processEvents();
+            if (page < 0)
+                continue;
+            const QString name = bar->tabText(page);
+            QVERIFY2(bar->isVisible() && bar->isTabVisible(page), qPrintable(name));
+            const QRect tab = bar->tabRect(page);
+            QVERIFY2(tab.width() >= 200 && tab.height() > 0, qPrintable(name));
+            QVERIFY2(bar->rect().contains(tab), qPrintable(name + QStringLiteral(": tab at %1,%2 %3x%4 on a bar of %5x%6")
+                                                                   .arg(tab.x()).arg(tab.y()).arg(tab.width())
+                                                                   .arg(tab.height()).arg(bar->width()).arg(bar->height())));
+            QCOMPARE(bar->tabAt(tab.center()), page);
+            for (int i = 0; i < bar->count(); ++i)
+                QCOMPARE(bar->isTabVisible(i), i == page);
+        }
+    }
+
     // Every caption fits its row in bold (the selected row) beside its image and an on/off
     // switch, also when the list needs its scroll bar.
     void categoryCaptionsFitTheirRows()

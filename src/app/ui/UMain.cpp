@@ -619,14 +619,17 @@ void TFormMain::DoSelectPage(int pageindex)
     PageControl->setVisible(valid);
     if (pageindex != FActivePage) {
         QTabBar *bar = PageControl->tabBar();
+        // Only the tab of the active sheet is ever shown. The old tabs go first, so the bar lays
+        // out the new tab alone; only tabs that change are touched (the bar drops the layout it
+        // owes when asked to hide a tab that is hidden already).
+        for (int i = 0; i < PageControl->count(); ++i)
+            if (i != pageindex && bar->isTabVisible(i))
+                bar->setTabVisible(i, false);
         if (valid) {
-            bar->setTabVisible(pageindex, true);
+            if (!bar->isTabVisible(pageindex))
+                bar->setTabVisible(pageindex, true);
             PageControl->setCurrentIndex(pageindex);
         }
-        // Only the tab of the active sheet is ever shown.
-        for (int i = 0; i < PageControl->count(); ++i)
-            if (i != pageindex)
-                bar->setTabVisible(i, false);
         {
             const QSignalBlocker block(ListViewCategories);
             if (valid) {
@@ -821,7 +824,12 @@ void TFormMain::OnDisconnect()
 
 void TFormMain::OnInputChanged(IMyFrame *)
 {
-    ConfigModified = true;
+    // Pages also report the refill of their controls from their fields. A flow refills them
+    // without changing what they hold (the password notice of an unlock, before "Setup
+    // baudrate" or an update), and the flows that load new content clear the flag themselves:
+    // only an edit outside a flow marks the configuration modified.
+    if (!(Hooks.FlowRunning && Hooks.FlowRunning()))
+        ConfigModified = true;
     UpdateUI();
 }
 
