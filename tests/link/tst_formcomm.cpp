@@ -53,13 +53,13 @@ struct TConsole {
         QObject::connect(pair.b(), &ILinkPort::readyRead, &sim, [this] { sim.receive(pair.b()->readAll()); });
         QObject::connect(&sim, &TReaderSim::transmit, pair.b(), [this](const QByteArray &b) { pair.b()->write(b); });
     }
-    QStringList lines() const { return form.LogText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-    // The entries without their time stamps.
-    QStringList entries() const
+    QStringList lines() { return form.LogText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    // The entries without their time stamps and direction marks.
+    QStringList entries()
     {
         QStringList r;
         for (const QString &l : lines())
-            r << l.section(QLatin1Char('\t'), 1);
+            r << l.section(QLatin1Char('\t'), 1).mid(2);
         return r;
     }
     TScriptedPrompts prompts;
@@ -70,8 +70,9 @@ struct TConsole {
     TFormComm form;
 };
 
-QColor colourOfLine(const TFormComm &form, int line)
+QColor colourOfLine(TFormComm &form, int line)
 {
+    form.FlushLog();
     const QTextBlock b = form.Viewer->document()->findBlockByNumber(line);
     return b.begin().fragment().charFormat().foreground().color();
 }
@@ -129,7 +130,7 @@ private slots:
         const auto m = QRegularExpression(QStringLiteral("^(\\d\\d):([0-5]\\d):([0-5]\\d)\\.(\\d\\d\\d)\\t(.*)$")).match(line);
         QVERIFY2(m.hasMatch(), qPrintable(line));
         QVERIFY(m.captured(1).toInt() < 24);
-        QCOMPARE(m.captured(5), shown);
+        QCOMPARE(m.captured(5), TFormComm::MarkReceived + shown);
     }
 
     void colours()
@@ -150,6 +151,76 @@ private slots:
         QCOMPARE(colourOfLine(form, 4), QColor(0xFF, 0x00, 0x00));
     }
 
+    // Failure replies stand out from the green of the others: status 5 or 6 in the reply code,
+    // an OSDP NAK. Each line shows its direction.
+    void failuresAndDirections_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<uint>("colour");
+        QTest::addColumn<uint>("shownColour");
+        QTest::addColumn<QString>("mark");
+        // The command being sent is 0102 throughout.
+        const uint failure = TFormComm::clLogFailure;
+        QTest::newRow("reply") << "0102ORVAN ZENTA v174" << uint(clLogGreen) << uint(clLogGreen) << TFormComm::MarkReceived;
+        QTest::newRow("status 5") << "5102" << uint(clLogGreen) << failure << TFormComm::MarkReceived;
+        QTest::newRow("status 6 with data") << "6102AB" << uint(clLogGreen) << failure << TFormComm::MarkReceived;
+        QTest::newRow("NAK") << "# NAK(03)" << uint(clLogGreen) << failure << TFormComm::MarkReceived;
+        QTest::newRow("status 8 notice") << "81FF" << uint(clLogGreen) << uint(clLogGreen) << TFormComm::MarkReceived;
+        QTest::newRow("no reply code") << "DONE" << uint(clLogGreen) << uint(clLogGreen) << TFormComm::MarkReceived;
+        QTest::newRow("card number, not the command's") << "5A3C77" << uint(clLogGreen) << uint(clLogGreen)
+                                                         << TFormComm::MarkReceived;
+        QTest::newRow("command sent") << "5102" << uint(clLogOlive) << uint(clLogOlive) << TFormComm::MarkSent;
+        QTest::newRow("boot bytes sent") << "0102AB" << uint(clLogFuchsia) << uint(clLogFuchsia) << TFormComm::MarkSent;
+        QTest::newRow("boot bytes received") << "06" << uint(clLogPurple) << uint(clLogPurple) << TFormComm::MarkReceived;
+        QTest::newRow("bootloader error") << "timeout" << uint(clLogRed) << uint(clLogRed) << TFormComm::MarkNote;
+    }
+    void failuresAndDirections()
+    {
+        QFETCH(QString, text);
+        QFETCH(uint, colour);
+        QFETCH(uint, shownColour);
+        QFETCH(QString, mark);
+        TCommLink link;
+        TFormComm form(&link);
+        link.TxCmd = 0x102;
+        link.AppendString(text, colour);
+        QCOMPARE(colourOfLine(form, 0), QColor::fromRgb(shownColour));
+        QCOMPARE(form.LogText().section(QLatin1Char('\t'), 1), mark + text);
+        // The marks are told apart at a glance and the failure colour from every other one.
+        QVERIFY(TFormComm::MarkSent != TFormComm::MarkReceived);
+        for (TLogColor c : {clLogOlive, clLogGreen, clLogFuchsia, clLogPurple, clLogRed})
+            QVERIFY(TFormComm::clLogFailure != c);
+    }
+
+    // A burst of entries in one turn of the event loop is one edit of the log, in order.
+    void burstIsOneEdit()
+    {
+        TCommLink link;
+        TFormComm form(&link);
+        form.resize(800, 400);
+        form.show();
+        int edits = 0;
+        QObject::connect(form.Viewer->document(), &QTextDocument::contentsChange, [&] { ++edits; });
+        for (int i = 0; i < 3000; ++i)
+            form.AppendString(QStringLiteral("%1").arg(i), i % 3 ? clLogGreen : clLogOlive);
+        QApplication::processEvents();
+        QCOMPARE(edits, 1);
+        QApplication::processEvents();  // the scroll to the end follows the edit
+        QCOMPARE(form.LogLineCount(), 3000);
+        const QTextDocument *doc = form.Viewer->document();
+        for (int i : {0, 1, 2, 1500, 2999}) {
+            QCOMPARE(doc->findBlockByNumber(i).text().section(QLatin1Char('\t'), 1).mid(2), QString::number(i));
+            QCOMPARE(colourOfLine(form, i), QColor::fromRgb(i % 3 ? clLogGreen : clLogOlive));
+        }
+        QCOMPARE(form.Viewer->verticalScrollBar()->value(), form.Viewer->verticalScrollBar()->maximum());
+        // More than the log holds in one burst: the newest MaxLogLines stay.
+        for (int i = 0; i < TFormComm::MaxLogLines + 10; ++i)
+            form.AppendString(QStringLiteral("b%1").arg(i), clLogGreen);
+        QCOMPARE(form.LogLineCount(), TFormComm::MaxLogLines);
+        QVERIFY(doc->firstBlock().text().endsWith(QLatin1String("b10")));
+        QVERIFY(doc->lastBlock().text().endsWith(QStringLiteral("b%1").arg(TFormComm::MaxLogLines + 9)));
+    }
+
     void capDropsTheOldestLine()
     {
         TCommLink link;
@@ -159,12 +230,12 @@ private slots:
         for (int i = 1; i <= TFormComm::MaxLogLines; ++i)
             form.AppendString(QString::number(i), clLogGreen);
         QCOMPARE(form.LogLineCount(), 65536);
-        QVERIFY(form.Viewer->document()->firstBlock().text().endsWith(QLatin1String("\t1")));
+        QVERIFY(form.Viewer->document()->firstBlock().text().endsWith(QLatin1Char('\t') + TFormComm::MarkReceived + QStringLiteral("1")));
         // The 65537th entry removes the oldest line.
         form.AppendString(QStringLiteral("65537"), clLogGreen);
         QCOMPARE(form.LogLineCount(), 65536);
-        QVERIFY(form.Viewer->document()->firstBlock().text().endsWith(QLatin1String("\t2")));
-        QVERIFY(form.Viewer->document()->lastBlock().text().endsWith(QLatin1String("\t65537")));
+        QVERIFY(form.Viewer->document()->firstBlock().text().endsWith(QLatin1Char('\t') + TFormComm::MarkReceived + QStringLiteral("2")));
+        QVERIFY(form.Viewer->document()->lastBlock().text().endsWith(QLatin1Char('\t') + TFormComm::MarkReceived + QStringLiteral("65537")));
         // And the view follows the newest entry.
         QApplication::processEvents();
         QCOMPARE(form.Viewer->verticalScrollBar()->value(), form.Viewer->verticalScrollBar()->maximum());

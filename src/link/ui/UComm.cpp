@@ -11,7 +11,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTime>
+#include <QDateTime>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,6 +83,7 @@ TFormComm::TFormComm(TCommLink *link, QWidget *parent) : QWidget(parent), FLink(
     Viewer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Viewer->setFocusPolicy(Qt::ClickFocus);  // not a tab stop, but text can still be selected
     Viewer->setFont(LogFont());
+    // FlushLog keeps the log within its cap; the document's own cap is the net below it.
     Viewer->setMaximumBlockCount(MaxLogLines);
     // The time stamp and its tab take one fixed column.
     Viewer->setTabStopDistance(QFontMetricsF(Viewer->font()).horizontalAdvance(QStringLiteral("00:00:00.000  ")));
@@ -136,6 +138,9 @@ TFormComm::TFormComm(TCommLink *link, QWidget *parent) : QWidget(parent), FLink(
     connect(btnBlinkBUZ, &QPushButton::clicked, this, &TFormComm::btnBlinkBUZClick);
     connect(btnRestart, &QPushButton::clicked, this, &TFormComm::btnRestartClick);
 
+    FFlushTimer = new QTimer(this);
+    FFlushTimer->setSingleShot(true);
+    connect(FFlushTimer, &QTimer::timeout, this, &TFormComm::FlushLog);
     connect(FLink, &TCommLink::logLine, this, &TFormComm::AppendString);
     FLink->Hooks.SelectCommPort = [this](QString &port, int &baud, int &protindex, int &deviceaddr) {
         return SelectCommPort(port, baud, protindex, deviceaddr);
@@ -155,47 +160,140 @@ TFormComm::~TFormComm()
 
 // ---------------------------------------------------------------- log
 
+const QString TFormComm::MarkSent = QStringLiteral("\u2192 ");      // →
+const QString TFormComm::MarkReceived = QStringLiteral("\u2190 ");  // ←
+const QString TFormComm::MarkNote = QStringLiteral("! ");
+
+QString TFormComm::DirectionMark(TLogColor colour)
+{
+    switch (colour) {
+    case clLogOlive:
+    case clLogFuchsia: return MarkSent;
+    case clLogGreen:
+    case clLogPurple: return MarkReceived;
+    default: return MarkNote;
+    }
+}
+
+TLogColor TFormComm::DisplayColour(const QString &txt, TLogColor colour, int command)
+{
+    if (colour != clLogGreen)
+        return colour;
+    // The reply code's top digit is its status: 5 and 6 mean the command failed.
+    const QString t = txt.trimmed();
+    if (t.size() >= 4) {
+        bool hex = false;
+        const int code = t.left(4).toInt(&hex, 16);
+        if (hex && ((code >> 12) == 5 || (code >> 12) == 6) && (code & 0xFFF) == (command & 0xFFF))
+            return clLogFailure;
+    }
+    if (t.startsWith(QLatin1String("# NAK")))
+        return clLogFailure;
+    return colour;
+}
+
+QString TFormComm::TimeOfDay()
+{
+    // The local time of the system costs a look at the time zone file on every call; the
+    // offset from UTC is taken again once a second (a change of daylight saving time shows
+    // within that second), the milliseconds come from the cheap UTC clock.
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    if (!FOffsetTaken.isValid() || FOffsetTaken.elapsed() >= 1000) {
+        FOffsetMs = qint64(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
+        FOffsetTaken.start();
+    }
+    constexpr qint64 day = 24 * 3600 * 1000;
+    const qint64 t = ((utc + FOffsetMs) % day + day) % day;
+    const int h = int(t / 3600000), m = int(t / 60000 % 60), sec = int(t / 1000 % 60), ms = int(t % 1000);
+    const char16_t text[] = {char16_t(u'0' + h / 10), char16_t(u'0' + h % 10), u':', char16_t(u'0' + m / 10),
+                             char16_t(u'0' + m % 10), u':', char16_t(u'0' + sec / 10), char16_t(u'0' + sec % 10), u'.',
+                             char16_t(u'0' + ms / 100), char16_t(u'0' + ms / 10 % 10), char16_t(u'0' + ms % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 12);
+}
+
 void TFormComm::AppendString(const QString &txt, TLogColor colour)
 {
-    QString entry = CleanEntry(txt);
-    const QTime now = QTime::currentTime();
-    if (now.isValid())
-        entry.prepend(QString::asprintf("%02d:%02d:%02d.%03d\t", now.hour(), now.minute(), now.second(), now.msec()));
+    const QString entry = TimeOfDay() + QLatin1Char('\t') + DirectionMark(colour) + CleanEntry(txt);
+    FPending.append({entry, DisplayColour(txt, colour, FLink ? FLink->TxCmd : -1)});
+    // More than the log holds would only be dropped again at once.
+    if (FPending.size() > MaxLogLines)
+        FPending.removeFirst();
+    if (!FFlushPending) {
+        FFlushPending = true;
+        // A line now and then shows at once (the next turn of the event loop). While lines
+        // stream in, the view takes them in at most every FlushInterval ms: every edit of the
+        // view is followed by a repaint, which costs far more than the lines themselves.
+        const qint64 since = FLastFlush.isValid() ? FLastFlush.elapsed() : FlushInterval;
+        if (since >= FlushInterval)
+            QMetaObject::invokeMethod(this, &TFormComm::FlushLog, Qt::QueuedConnection);
+        else
+            FFlushTimer->start(int(FlushInterval - since));
+    }
+}
 
-    // The document drops its first line itself once it holds MaxLogLines (maximumBlockCount),
-    // which keeps every append cheap however long the program runs.
+void TFormComm::FlushLog()
+{
+    FFlushPending = false;
+    FFlushTimer->stop();
+    if (FPending.isEmpty())
+        return;
+    FLastFlush.start();
+    // One edit of the document for everything that came since the last turn of the event
+    // loop. Entries of one colour go in as one text: its paragraph separators make the lines.
     QTextDocument *doc = Viewer->document();
     QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format;
-    format.setForeground(QColor::fromRgb(colour));
     cursor.beginEditBlock();
     // The first entry goes into the empty line an empty document consists of.
-    const bool empty = doc->blockCount() == 1 && doc->firstBlock().length() <= 1;
-    if (!empty)
-        cursor.insertBlock(QTextBlockFormat(), format);
-    cursor.insertText(entry, format);
-    cursor.endEditBlock();
-
-    // To the bottom once per turn of the event loop, before anything is painted: a burst of
-    // entries then costs one scroll instead of one per entry.
-    if (!FScrollPending) {
-        FScrollPending = true;
-        QMetaObject::invokeMethod(this, &TFormComm::ScrollToEnd, Qt::QueuedConnection);
+    bool first = doc->blockCount() == 1 && doc->firstBlock().length() <= 1;
+    // The oldest lines go first, as one cut. The document's own cap (maximumBlockCount) would
+    // walk its cursor over every line it drops and lay each one out on the way, which costs
+    // more than the new lines themselves once the log is full.
+    const int excess = (first ? 0 : doc->blockCount()) + int(FPending.size()) - MaxLogLines;
+    if (excess > 0) {
+        if (excess >= doc->blockCount()) {
+            cursor.select(QTextCursor::Document);
+            first = true;
+        } else {
+            cursor.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+        }
+        cursor.removeSelectedText();
     }
+    cursor.setPosition(doc->characterCount() - 1);
+    QString run;
+    for (qsizetype i = 0; i < FPending.size(); ++i) {
+        const TEntry &e = FPending.at(i);
+        if (!first)
+            run += QChar::ParagraphSeparator;
+        first = false;
+        run += e.text;
+        if (i + 1 == FPending.size() || FPending.at(i + 1).colour != e.colour) {
+            QTextCharFormat format;
+            format.setForeground(QColor::fromRgb(e.colour));
+            cursor.insertText(run, format);
+            run.clear();
+        }
+    }
+    cursor.endEditBlock();
+    FPending.clear();
+    // To the bottom once the view has taken in the new length.
+    QMetaObject::invokeMethod(this, &TFormComm::ScrollToEnd, Qt::QueuedConnection);
 }
 
 void TFormComm::ScrollToEnd()
 {
-    FScrollPending = false;
     QScrollBar *bar = Viewer->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
 
-QString TFormComm::LogText() const { return Viewer->toPlainText(); }
-
-int TFormComm::LogLineCount() const
+QString TFormComm::LogText()
 {
+    FlushLog();
+    return Viewer->toPlainText();
+}
+
+int TFormComm::LogLineCount()
+{
+    FlushLog();
     const QTextDocument *doc = Viewer->document();
     if (doc->blockCount() == 1 && doc->firstBlock().length() <= 1)
         return 0;
