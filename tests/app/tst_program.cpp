@@ -99,6 +99,27 @@ private slots:
         QVERIFY2(out.contains(QDir::toNativeSeparators(dir.path() + QStringLiteral("/ORVAN/"))), qPrintable(out));
     }
 
+    // Connecting without any port given: the message names no port of another system.
+    void connectWithoutPort()
+    {
+        const QString program = ToolProgram(QStringLiteral("zenta-config"));
+        if (program.isEmpty())
+            QFAIL("zenta-config is not built");
+        QTemporaryDir dir;
+        QProcess p;
+        QProcessEnvironment env = NoDisplay(dir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(program, {"--connect", "--screenshot=" + dir.filePath(QStringLiteral("shot.png")), "--screenshot-delay=300"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(err.contains(QLatin1String("Error: ")), qPrintable(err));
+#ifndef Q_OS_WIN
+        QVERIFY2(!err.contains(QLatin1String("COM1")), qPrintable(err));
+#endif
+    }
+
 #ifdef Q_OS_UNIX
     void stopSignalSavesLikeClosing_data()
     {

@@ -306,7 +306,13 @@ private slots:
     {
         TCommLink link;
         TFormComm form(&link);
-        form.PortSource = [] { return QList<TComPortEntry>{{"COM2", ""}, {"COM10", "USB Serial Port (COM10)"}, {"COM7", ""}}; };
+        // Port names as this system has them.
+#ifdef Q_OS_WIN
+        const auto name = [](int n) { return QStringLiteral("COM%1").arg(n); };
+#else
+        const auto name = [](int n) { return QStringLiteral("/dev/ttyS%1").arg(n); };
+#endif
+        form.PortSource = [name] { return QList<TComPortEntry>{{name(2), ""}, {name(10), "USB Serial Port (COM10)"}, {name(7), ""}}; };
         QString seen;
         whenDialogShown([&](QDialog *d) {
             auto *f = qobject_cast<TFormSelCom *>(d);
@@ -323,11 +329,11 @@ private slots:
             f->ProtocolCombobox->setCurrentIndex(0);
             f->OkBtn->click();
         });
-        QString port = QStringLiteral("COM7");
+        QString port = name(7);
         int baud = 38400, prot = 1, addr = 23;
         QVERIFY(form.SelectCommPort(port, baud, prot, addr));
-        QCOMPARE(seen, QStringLiteral("COM7|38400|OSDP|23|1"));
-        QCOMPARE(port, QStringLiteral("COM10 (USB Serial Port)"));
+        QCOMPARE(seen, name(7) + QStringLiteral("|38400|OSDP|23|1"));
+        QCOMPARE(port, name(10) + QStringLiteral(" (USB Serial Port)"));
         QCOMPARE(baud, 9600);
         QCOMPARE(prot, 0);
         QCOMPARE(addr, 23);

@@ -7,6 +7,7 @@
 #include "dialogs/ui/UQtPrompts.h"
 #include "link/UComm.h"
 #include "link/ui/UComm.h"
+#include "link/ui/USelCom.h"
 #include "util/UGlobals.h"
 #include "util/UVersionInfo.h"
 #include "util/UPrompts.h"
@@ -121,6 +122,10 @@ void ScheduleConnect(const QStringList &params, TFormMain *form, TCommLink *link
     if (!params.contains(QStringLiteral("--connect")))
         return;
     QTimer::singleShot(0, form, [form, link] {
+        if (!TFormSelCom::IsPortName(link->GetComPort())) {
+            Prompts().MessageDlg(QStringLiteral("Error: no serial port found (give one with port=)"), TMsgType::Error, mbOK);
+            return;
+        }
         ResetReaderIdentity();
         const auto dialog = std::exchange(link->Hooks.SelectCommPort, nullptr);
         link->OpenComm(true);
@@ -246,6 +251,13 @@ int main(int argc, char **argv)
     params.removeFirst();
     TUnattendedPrompts unattended;
     form->FormCreate(params);
+    // Without a port of this system in the settings or on the command line (a first start, or
+    // settings from Windows on Linux), the first port there is.
+    if (!TFormSelCom::IsPortName(link->GetComPort())) {
+        const QString first = TFormSelCom::FirstAvailablePort();
+        if (!first.isEmpty())
+            link->SetComPort(first);
+    }
     form->show();
     if (ScheduleScreenshot(params, form))
         SetPrompts(&unattended);

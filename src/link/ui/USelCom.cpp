@@ -1,6 +1,10 @@
 #include "link/ui/USelCom.h"
 
+#include "link/UComm.h"
+
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,6 +52,29 @@ QList<TComPortEntry> TFormSelCom::SystemPorts()
     return list;
 }
 
+bool TFormSelCom::IsPortName(const QString &port)
+{
+    const QString name = TCommLink::PortNameOf(port);
+#ifdef Q_OS_WIN
+    return !name.isEmpty();
+#else
+    // "COM1" means nothing here; the link would only fail to open it.
+    return !name.isEmpty() && !name.startsWith(QLatin1String("COM"));
+#endif
+}
+
+QString TFormSelCom::FirstAvailablePort(TComPortSource source)
+{
+    QList<TComPortEntry> ports = source ? source() : SystemPorts();
+    QStringList names;
+    for (const auto &p : ports)
+        if (IsPortName(p.name))
+            names << p.name;
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+    return names.value(0);
+}
+
 QString TFormSelCom::CleanDescription(const QString &description)
 {
     QString d = description;
@@ -66,6 +93,14 @@ TFormSelCom::TFormSelCom(QWidget *parent, TComPortSource source)
 
     LabelPorts = makeLabel(QStringLiteral("LabelPorts"), QStringLiteral("Please select the communication port:"), this);
     PortsComboBox = makeCombo(QStringLiteral("PortsComboBox"), this);
+#ifndef Q_OS_WIN
+    // Ports the system does not list (a pseudo-terminal, a device with a name of its own) can
+    // be typed. A typed name is not added to the list.
+    PortsComboBox->setEditable(true);
+    PortsComboBox->setInsertPolicy(QComboBox::NoInsert);
+    PortsComboBox->lineEdit()->setPlaceholderText(QStringLiteral("Type the device path, e.g. /dev/ttyUSB0"));
+    connect(PortsComboBox, &QComboBox::editTextChanged, this, &TFormSelCom::UpdateOkButton);
+#endif
     LabelBaudrate = makeLabel(QStringLiteral("LabelBaudrate"), QStringLiteral("Baudrate:"), this);
     BaudrateComboBox = makeCombo(QStringLiteral("BaudrateComboBox"), this);
     LabelProtocol = makeLabel(QStringLiteral("LabelProtocol"), QStringLiteral("Communication protocol:"), this);
@@ -73,6 +108,11 @@ TFormSelCom::TFormSelCom(QWidget *parent, TComPortSource source)
     LabelAddress = makeLabel(QStringLiteral("LabelAddress"), QStringLiteral("Device address:"), this);
     AddressCombobox = makeCombo(QStringLiteral("AddressCombobox"), this);
     AddressCombobox->setMaxVisibleItems(16);
+    // The Fusion style opens a list over its box as tall as the screen allows and ignores the
+    // number of visible entries; as a drop-down below the box the lists keep to it (127
+    // addresses would cover the screen otherwise).
+    for (QComboBox *c : {PortsComboBox, BaudrateComboBox, ProtocolCombobox, AddressCombobox})
+        c->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
 
     PanelButtons = new QWidget(this);
     PanelButtons->setObjectName(QStringLiteral("PanelButtons"));
@@ -116,6 +156,10 @@ TFormSelCom::TFormSelCom(QWidget *parent, TComPortSource source)
     layout->addWidget(PanelButtons);
 
     connect(PortsComboBox, &QComboBox::currentIndexChanged, this, &TFormSelCom::UpdateAddressEnabling);
+    connect(PortsComboBox, &QComboBox::currentIndexChanged, this, &TFormSelCom::UpdateOkButton);
+    FRefreshTimer = new QTimer(this);
+    FRefreshTimer->setInterval(RefreshInterval);
+    connect(FRefreshTimer, &QTimer::timeout, this, &TFormSelCom::RefreshPorts);
     connect(ProtocolCombobox, &QComboBox::currentIndexChanged, this, &TFormSelCom::UpdateAddressEnabling);
 
     // The designed height is the one with every choice on show.
@@ -125,6 +169,7 @@ TFormSelCom::TFormSelCom(QWidget *parent, TComPortSource source)
 
     GetComPortsList();
     FillPorts();
+    UpdateOkButton();
     BaudrateComboBox->clear();
 
     SetBaudrateEnable(false, 0, {});
@@ -137,7 +182,16 @@ TFormSelCom::~TFormSelCom() = default;
 void TFormSelCom::GetComPortsList()
 {
     FHaveComPortsList = true;
-    QList<TComPortEntry> ports = FSource ? FSource() : QList<TComPortEntry>();
+    SetPorts(FSource ? FSource() : QList<TComPortEntry>());
+}
+
+void TFormSelCom::SetPorts(QList<TComPortEntry> ports)
+{
+    for (const QString &extra : std::as_const(FExtraPorts)) {
+        const bool listed = std::any_of(ports.begin(), ports.end(), [&](const TComPortEntry &p) { return p.name == extra; });
+        if (!listed && QFileInfo::exists(extra))
+            ports.append({extra, QString()});
+    }
     // Sorted as text, the way people read port names in a list: COM10 comes before COM2.
     std::stable_sort(ports.begin(), ports.end(), [](const TComPortEntry &a, const TComPortEntry &b) {
         return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
@@ -161,6 +215,42 @@ void TFormSelCom::FillPorts()
         PortsComboBox->addItem(text);
     }
     PortsComboBox->setCurrentIndex(FComPortsList.isEmpty() ? -1 : 0);
+    if (FComPortsList.isEmpty() && PortsComboBox->isEditable())
+        PortsComboBox->setEditText(QString());
+}
+
+void TFormSelCom::RefreshPorts()
+{
+    const QStringList before = FComPortsList;
+    const QStringList descriptionsBefore = FDescriptions;
+    SetPorts(FSource ? FSource() : QList<TComPortEntry>());
+    if (FComPortsList == before && FDescriptions == descriptionsBefore)
+        return;
+    // What was chosen or typed stays; a choice that went away gives way to the first port.
+    const int index = PortsComboBox->currentIndex();
+    const QString chosen = index >= 0 ? before.value(index) : QString();
+    const QString typed = PortsComboBox->isEditable() && index < 0 ? PortsComboBox->currentText() : QString();
+    FillPorts();
+    if (!chosen.isEmpty()) {
+        const int again = FComPortsList.indexOf(chosen);
+        if (again >= 0)
+            PortsComboBox->setCurrentIndex(again);
+    } else if (!typed.isEmpty()) {
+        PortsComboBox->setCurrentIndex(-1);
+        PortsComboBox->setEditText(typed);
+    }
+    UpdateAddressEnabling();
+    UpdateOkButton();
+}
+
+void TFormSelCom::UpdateOkButton()
+{
+#ifdef Q_OS_WIN
+    // No port in the system: OK gives an empty port, and the link keeps the one it has.
+    OkBtn->setEnabled(true);
+#else
+    OkBtn->setEnabled(IsPortName(SelectedCom()));
+#endif
 }
 
 void TFormSelCom::SetOptionalHeight(bool shown)
@@ -227,25 +317,17 @@ void TFormSelCom::SetDefaultCom(const QString &port)
     // of serial ports. When the port in use is one of them, offer it so the user sees and
     // keeps it instead of an empty choice.
     if (found < 0 && port.startsWith(QLatin1String("/dev/")) && QFileInfo::exists(port)) {
-        FComPortsList << port;
-        FDescriptions << QString();
-        QList<std::pair<QString, QString>> pairs;
-        for (int i = 0; i < FComPortsList.size(); ++i)
-            pairs.append({FComPortsList[i], FDescriptions[i]});
-        std::stable_sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) {
-            return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
-        });
-        FComPortsList.clear();
-        FDescriptions.clear();
-        for (const auto &[n, d] : pairs) {
-            FComPortsList << n;
-            FDescriptions << d;
-        }
+        FExtraPorts << port;
+        SetPorts(FSource ? FSource() : QList<TComPortEntry>());
         FillPorts();
         found = FComPortsList.indexOf(port);
     }
+    // A port that is gone, or a name of another system ("COM1"): the first port there is.
+    if (found < 0 && !FComPortsList.isEmpty())
+        found = 0;
 #endif
     PortsComboBox->setCurrentIndex(found);
+    UpdateOkButton();
 }
 
 void TFormSelCom::SetDefaultBaud(int baud)
@@ -268,6 +350,8 @@ void TFormSelCom::SetDefaultAddr(int addr)
 
 QString TFormSelCom::SelectedCom() const
 {
+    if (PortsComboBox->isEditable())
+        return PortsComboBox->currentText().trimmed();
     return PortsComboBox->currentIndex() >= 0 ? PortsComboBox->currentText() : QString();
 }
 
@@ -299,4 +383,12 @@ void TFormSelCom::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     UpdateAddressEnabling();
+    UpdateOkButton();
+    FRefreshTimer->start();
+}
+
+void TFormSelCom::hideEvent(QHideEvent *event)
+{
+    FRefreshTimer->stop();
+    QDialog::hideEvent(event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The dialog in which the user picks the serial port, the baud rate, the link protocol and the
-// OSDP address before connecting. A new one is made for every CONNECT, so the port list is
-// always fresh.
+// OSDP address before connecting. A new one is made for every CONNECT, and the port list
+// follows adapters plugged in while it is open. On Linux and macOS a device path that the
+// system does not list (a pseudo-terminal) can be typed.
 #include <QDialog>
 #include <QStringList>
 #include <functional>
@@ -40,6 +41,16 @@ public:
 
     // Reads the system's ports into FComPortsList (bare names, sorted as text).
     void GetComPortsList();
+    // Reads the ports again and refills the list when it changed (an adapter plugged in or
+    // pulled), keeping what the person chose or typed. Runs every RefreshInterval ms while
+    // the dialog is open.
+    void RefreshPorts();
+    static constexpr int RefreshInterval = 1000;
+    // Whether `port` (an entry text or a typed name) names a port this system can open: a
+    // device path on Linux and macOS, "COM" and a number on Windows.
+    static bool IsPortName(const QString &port);
+    // The first port of the system's list (sorted as text), empty when there is none.
+    static QString FirstAvailablePort(TComPortSource source = TComPortSource());
     const QStringList &ComPortsList() const { return FComPortsList; }
     // The ports QSerialPortInfo reports; on Linux and macOS the bare name is the device path.
     static QList<TComPortEntry> SystemPorts();
@@ -65,9 +76,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void FillPorts();
+    void UpdateOkButton();
+    // The port list as shown: the system's ports and the ones offered besides (a
+    // pseudo-terminal in use), sorted as text.
+    void SetPorts(QList<TComPortEntry> ports);
     void SetOptionalHeight(bool shown);
 
     bool FBaudrateEnable = false;
@@ -77,5 +93,7 @@ private:
     bool FHaveComPortsList = false;
     QStringList FComPortsList;
     QStringList FDescriptions;  // parallel to FComPortsList
+    QStringList FExtraPorts;    // offered though the system does not list them
     TComPortSource FSource;
+    class QTimer *FRefreshTimer = nullptr;
 };
