@@ -849,6 +849,28 @@ private slots:
         }
     }
 
+    // The pages show their text at the window's size, headings in bold: a page made before it
+    // has its place in the window must not keep the default size.
+    void pageTextAtTheWindowSize()
+    {
+        TFormMain form;
+        form.FormCreate({});
+        form.SelectPage(TFormMain::catOtherIds);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *page = dynamic_cast<QWidget *>(form.CategoryList[TFormMain::catOtherIds].frame);
+        QVERIFY(page);
+        QCOMPARE(form.font().pointSizeF(), 12.0);
+        for (const char *name : {"CheckOrvanQB", "LabelNrOfBlocks", "EditReadMode", "CheckEMVCo", "LabelProx", "Label13MHz"}) {
+            auto *w = page->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(w, name);
+            QVERIFY2(w->font().pointSizeF() >= 12.0,
+                     qPrintable(QStringLiteral("%1: %2 pt").arg(QLatin1String(name)).arg(w->font().pointSizeF())));
+        }
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("LabelProx"))->font().bold());
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("CheckOrvanQB"))->font().bold());
+    }
+
     // Every caption fits its row in bold (the selected row) beside its image and an on/off
     // switch, also when the list needs its scroll bar.
     void categoryCaptionsFitTheirRows()

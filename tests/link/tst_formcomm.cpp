@@ -102,7 +102,8 @@ private slots:
         QCOMPARE(form.Viewer->lineWrapMode(), QPlainTextEdit::NoWrap);
         QVERIFY(!(form.Viewer->focusPolicy() & Qt::TabFocus));
         QVERIFY(form.Viewer->font().fixedPitch());
-        QCOMPARE(form.Viewer->font().pixelSize(), 13);
+        QCOMPARE(form.Viewer->font().pointSize(), 12);
+        QCOMPARE(form.EditCommand->font().pointSize(), 12);
         QCOMPARE(form.LogLineCount(), 0);
     }
 

@@ -4,6 +4,7 @@
 #include "app/ui/UMain.h"
 #include "app/ui/UMainLink.h"
 #include "app/ui/UMainFlows.h"
+#include "app/ui/UStyle.h"
 #include "dialogs/ui/UQtPrompts.h"
 #include "link/UComm.h"
 #include "link/ui/UComm.h"
@@ -15,9 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPalette>
 #include <QPixmap>
-#include <QStyleFactory>
 #include <QTextStream>
 #include <QTimer>
 #include <utility>
@@ -30,29 +29,6 @@
 #endif
 
 namespace {
-
-// A calm light look that is the same on every desktop.
-void SetLightStyle(QApplication &app)
-{
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0xF6, 0xF7, 0xF9));
-    p.setColor(QPalette::WindowText, QColor(0x22, 0x26, 0x2B));
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::AlternateBase, QColor(0xF1, 0xF3, 0xF5));
-    p.setColor(QPalette::Text, QColor(0x22, 0x26, 0x2B));
-    p.setColor(QPalette::Button, QColor(0xF1, 0xF3, 0xF5));
-    p.setColor(QPalette::ButtonText, QColor(0x22, 0x26, 0x2B));
-    p.setColor(QPalette::ToolTipBase, Qt::white);
-    p.setColor(QPalette::ToolTipText, QColor(0x22, 0x26, 0x2B));
-    p.setColor(QPalette::Highlight, QColor(0xFF, 0x87, 0x00));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, QColor(0x00, 0x8A, 0xCC));
-    p.setColor(QPalette::PlaceholderText, QColor(0x8A, 0x90, 0x98));
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(0xA8, 0xAE, 0xB6));
-    app.setPalette(p);
-}
 
 // Screenshots are taken without a person: every question gets its affirmative answer (Yes, OK),
 // so the window shows the tool at work and no dialog is left open when the picture is taken.
@@ -218,7 +194,7 @@ int main(int argc, char **argv)
     InstallStopSignals();
 
     QApplication app(argc, argv);
-    SetLightStyle(app);
+    ApplyLightStyle(app);
     QApplication::setApplicationName(QStringLiteral("zenta-config"));
     QApplication::setOrganizationName(QStringLiteral("ORVAN"));
 

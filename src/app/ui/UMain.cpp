@@ -4,6 +4,7 @@
 #include "app/ui/UIcons.h"
 #include "app/ui/UMenuStyle.h"
 #include "app/ui/UMyListView.h"
+#include "app/ui/UStyle.h"
 #include "dialogs/ui/UAbout.h"
 #include "pages/UMyFrame.h"
 #include "pages/ui/UConfigFrame.h"
@@ -117,7 +118,7 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent), VersionInfo(std::ma
     setObjectName(QStringLiteral("FormMain"));
     setWindowIcon(icons::AppIcon());
     QFont f = font();
-    f.setPointSize(12);
+    f.setPointSize(WindowPointSize);
     setFont(f);
     CreateControls();
     CreateMenus();
@@ -557,6 +558,10 @@ void TFormMain::CreateCategories()
 
         auto *sheet = new QWidget;
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i));
+        // Under the window's style sheet Qt leaves font inheritance to the style sheet, and a
+        // widget added later keeps the application's default font: the sheet is given the
+        // window's font, and what it holds takes it from there.
+        sheet->setFont(font());
         auto *layout = new QVBoxLayout(sheet);
         layout->setContentsMargins(0, 0, 0, 0);
         QWidget *form = nullptr;

@@ -29,7 +29,8 @@ QFont LogFont()
                    QStringLiteral("Monospace")});
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);
-    f.setPixelSize(13);
+    // The size of the text of every other window of the tool.
+    f.setPointSize(12);
     return f;
 }
 

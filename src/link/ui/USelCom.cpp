@@ -323,10 +323,13 @@ void TFormSelCom::SetDefaultCom(const QString &port)
         found = FComPortsList.indexOf(port);
     }
     // A port that is gone, or a name of another system ("COM1"): the first port there is.
+    // With no port at all a device path stays typed in, to be tried once more.
     if (found < 0 && !FComPortsList.isEmpty())
         found = 0;
 #endif
     PortsComboBox->setCurrentIndex(found);
+    if (found < 0 && PortsComboBox->isEditable())
+        PortsComboBox->setEditText(IsPortName(port) ? port : QString());
     UpdateOkButton();
 }
 

@@ -196,9 +196,10 @@ QLabel *MakeHeading(const QString &name, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
-    QFont f = label->font();
+    // Only the weight is set: the size follows the window the page is shown in (a copy of the
+    // label's font taken here, before the page has its place, fixed the default size).
+    QFont f;
     f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.1);
     label->setFont(f);
     return label;
 }
