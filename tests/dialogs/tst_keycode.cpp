@@ -4,6 +4,7 @@
 #include "TestRegistry.h"
 #include "dialogs/ui/UKeyCode.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -71,6 +72,23 @@ private slots:
         QVERIFY(readOnly);
         QCOMPARE(response, QString());
         QVERIFY(responseFocused);
+    }
+
+    // The dialog says what to do with the challenge, and the challenge looks read-only.
+    void tellsWhatToDo()
+    {
+        TFormKeyCode dlg;
+        dlg.Prepare(QStringLiteral("Reset configuration password"), 12345u);
+        dlg.show();
+        QVERIFY(dlg.LabelHint->isVisible());
+        const QString hint = dlg.LabelHint->text();
+        QVERIFY2(hint.contains(QLatin1String("support")) && hint.contains(QLatin1String("response")), qPrintable(hint));
+        QVERIFY(dlg.EditChallenge->isReadOnly());
+        const QColor challenge = dlg.EditChallenge->palette().color(QPalette::Base);
+        QVERIFY(challenge != dlg.EditResponse->palette().color(QPalette::Base));
+        QCOMPARE(challenge, dlg.palette().color(QPalette::Window));
+        // The hint comes before the codes.
+        QVERIFY(dlg.LabelHint->geometry().bottom() < dlg.EditChallenge->geometry().top());
     }
 
     void onlyDigitsOfA32BitNumber_data()

@@ -2,6 +2,7 @@
 // masked input box, and the file filters in Qt's form.
 #include "ModalHelper.h"
 #include "TestRegistry.h"
+#include "dialogs/ui/UMessageIcons.h"
 #include "dialogs/ui/UQtPrompts.h"
 
 #include <QAbstractButton>
@@ -28,43 +29,45 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("buttons");
         QTest::addColumn<int>("expected");  // QMessageBox::StandardButtons
-        QTest::addColumn<int>("icon");
         QTest::addColumn<int>("defaultButton");
         QTest::addColumn<int>("escapeResult");
-        QTest::newRow("error OK") << int(TMsgType::Error) << int(mbOK) << int(QMessageBox::Ok)
-                                  << int(QMessageBox::Critical) << int(QMessageBox::Ok) << int(mrOk);
+        QTest::newRow("error OK") << int(TMsgType::Error) << int(mbOK) << int(QMessageBox::Ok) << int(QMessageBox::Ok)
+                                  << int(mrOk);
         QTest::newRow("warning Yes No") << int(TMsgType::Warning) << int(mbYes | mbNo)
-                                        << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Warning)
+                                        << int(QMessageBox::Yes | QMessageBox::No)
                                         << int(QMessageBox::Yes) << int(mrNo);
         QTest::newRow("question Yes No") << int(TMsgType::Confirmation) << int(mbYes | mbNo)
-                                         << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::Question)
+                                         << int(QMessageBox::Yes | QMessageBox::No)
                                          << int(QMessageBox::Yes) << int(mrNo);
         QTest::newRow("error Retry Cancel") << int(TMsgType::Error) << int(mbRetry | mbCancel)
-                                            << int(QMessageBox::Retry | QMessageBox::Cancel)
-                                            << int(QMessageBox::Critical) << int(QMessageBox::Retry) << int(mrCancel);
+                                            << int(QMessageBox::Retry | QMessageBox::Cancel) << int(QMessageBox::Retry) << int(mrCancel);
         QTest::newRow("time-out Abort Retry Ignore")
             << int(TMsgType::Warning) << int(mbAbort | mbRetry | mbIgnore)
-            << int(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore) << int(QMessageBox::Warning)
+            << int(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore)
             << int(QMessageBox::Retry) << int(mrAbort);
         QTest::newRow("information OK") << int(TMsgType::Information) << int(mbOK) << int(QMessageBox::Ok)
-                                        << int(QMessageBox::Information) << int(QMessageBox::Ok) << int(mrOk);
+                                        << int(QMessageBox::Ok) << int(mrOk);
     }
     void messageButtons()
     {
         QFETCH(int, type);
         QFETCH(int, buttons);
         QFETCH(int, expected);
-        QFETCH(int, icon);
         QFETCH(int, defaultButton);
         QFETCH(int, escapeResult);
         TQtPrompts prompts;
-        int shownButtons = 0, shownIcon = -1, shownDefault = 0;
+        int shownButtons = 0, shownType = -1, shownDefault = 0;
+        bool stockIcon = true;
+        QImage icon, expectedIcon;
         QString text;
         modal::whenShown([&](QWidget *w) {
             auto *box = qobject_cast<QMessageBox *>(w);
             QVERIFY(box);
             shownButtons = int(buttonsOf(box));
-            shownIcon = int(box->icon());
+            shownType = box->property("messageType").toInt();
+            stockIcon = box->icon() != QMessageBox::NoIcon;
+            icon = box->iconPixmap().toImage();
+            expectedIcon = msgicons::Icon(TMsgType(type), 40, box->devicePixelRatioF()).toImage();
             shownDefault = box->defaultButton() ? int(box->standardButton(box->defaultButton())) : 0;
             text = box->text();
             QTest::keyClick(box, Qt::Key_Escape);
@@ -72,7 +75,12 @@ private slots:
         const int r = prompts.MessageDlg(QStringLiteral("Done.\r\rConfiguration read successfully from reader"),
                                          TMsgType(type), buttons);
         QCOMPARE(shownButtons, expected);
-        QCOMPARE(shownIcon, icon);
+        // The flat sign of the kind of message, not the style's stock picture.
+        QCOMPARE(shownType, type);
+        QVERIFY(!stockIcon);
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon, expectedIcon);
+        QCOMPARE(icon.pixelColor(icon.width() / 2, icon.height() / 10), msgicons::Colour(TMsgType(type)));
         QCOMPARE(shownDefault, defaultButton);
         QCOMPARE(text, QStringLiteral("Done.\n\nConfiguration read successfully from reader"));
         QCOMPARE(r, escapeResult);

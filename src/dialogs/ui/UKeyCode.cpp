@@ -44,6 +44,19 @@ TFormKeyCode::TFormKeyCode(QWidget *parent) : QDialog(parent)
     EditChallenge->setObjectName(QStringLiteral("EditChallenge"));
     EditChallenge->setReadOnly(true);
     EditChallenge->setFocusPolicy(Qt::ClickFocus);
+    // Read-only and looking it: on the window's grey instead of an edit's white, still
+    // selectable for copying.
+    QPalette ro = EditChallenge->palette();
+    ro.setColor(QPalette::Base, ro.color(QPalette::Window));
+    EditChallenge->setPalette(ro);
+    EditChallenge->setToolTip(QStringLiteral("Select and copy the code to pass it on"));
+
+    // What to do with the challenge: the dialog is met rarely, and always under pressure.
+    LabelHint = new QLabel(QStringLiteral("Give the challenge code to ORVAN support. Enter the response code "
+                                          "that support gives you, then press OK."),
+                           this);
+    LabelHint->setObjectName(QStringLiteral("LabelHint"));
+    LabelHint->setWordWrap(true);
 
     Label1 = new QLabel(QStringLiteral("Response code"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -75,10 +88,12 @@ TFormKeyCode::TFormKeyCode(QWidget *parent) : QDialog(parent)
     buttons->addWidget(OkBtn);
     buttons->addWidget(AbortBtn);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(LabelHint);
+    layout->addSpacing(6);
     layout->addLayout(form);
     layout->addSpacing(8);
     layout->addLayout(buttons);
-    setMinimumWidth(360);
+    setMinimumWidth(420);
 }
 
 void TFormKeyCode::Prepare(const QString &title, uint32_t challenge)

@@ -21,6 +21,7 @@ public:
     void Prepare(const QString &title, uint32_t challenge);
     bool ResponseValue(uint32_t &response) const;
 
+    QLabel *LabelHint = nullptr;  // what to do with the challenge
     QLabel *LabelKeyCode = nullptr;
     QLineEdit *EditChallenge = nullptr;
     QLabel *Label1 = nullptr;

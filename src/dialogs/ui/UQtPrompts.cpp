@@ -1,6 +1,7 @@
 #include "dialogs/ui/UQtPrompts.h"
 
 #include "dialogs/ui/UKeyCode.h"
+#include "dialogs/ui/UMessageIcons.h"
 #include "dialogs/ui/USelect.h"
 
 #include <QApplication>
@@ -28,17 +29,6 @@ const ButtonMap kButtons[] = {
     {mbNo, QMessageBox::No, mrNo},
     {mbCancel, QMessageBox::Cancel, mrCancel},
 };
-
-QMessageBox::Icon iconOf(TMsgType type)
-{
-    switch (type) {
-    case TMsgType::Warning: return QMessageBox::Warning;
-    case TMsgType::Error: return QMessageBox::Critical;
-    case TMsgType::Information: return QMessageBox::Information;
-    case TMsgType::Confirmation: return QMessageBox::Question;
-    }
-    return QMessageBox::NoIcon;
-}
 
 QWidget *dialogParent(QWidget *preferred)
 {
@@ -93,7 +83,9 @@ QString TQtPrompts::QtFilter(const QString &filter)
 int TQtPrompts::MessageDlg(const QString &text, TMsgType type, int buttons, const QString &caption)
 {
     QMessageBox box(dialogParent(FParent));
-    box.setIcon(iconOf(type));
+    box.setIconPixmap(msgicons::Icon(type, 40, box.devicePixelRatioF()));
+    // The kind of message, for whoever looks at the box (tests, accessibility tools).
+    box.setProperty("messageType", int(type));
     box.setWindowTitle(caption.isEmpty() ? DefaultCaption(type) : caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(DisplayText(text));
