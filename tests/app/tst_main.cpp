@@ -5,11 +5,17 @@
 #include "FakePage.h"
 #include "TestRegistry.h"
 #include "app/ui/UMyListView.h"
+#include "pages/ui/UConfigLowFreq.h"
 #include "util/UGlobals.h"
 #include "util/UPrompts.h"
 #include "util/UVersionInfo.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QLabel>
 #include <QImage>
 #include <QMenu>
@@ -35,6 +41,16 @@ QList<int> shownCategories(const TFormMain &form)
     return shown;
 }
 
+// The part of `w` that can be seen, in the coordinates of `top`: cut by every widget it
+// lies in (scroll areas, sheets).
+QRect visibleRect(QWidget *w, QWidget *top)
+{
+    QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
+    for (QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+    return r;
+}
+
 QList<int> allBut(std::initializer_list<int> hidden)
 {
     QList<int> r;
@@ -48,6 +64,26 @@ QList<int> allBut(std::initializer_list<int> hidden)
 
 class TestMain : public QObject {
     Q_OBJECT
+
+    // The bar of buttons, the logo and the status lines lie whole inside the window.
+    static void LabelsFit(TFormMain &form)
+    {
+        const QList<QWidget *> top = {form.btnFile, form.btnConnect, form.btnOptions, form.btnSend, form.btnRead,
+                                      form.btnHelp, form.findChild<QLabel *>(QStringLiteral("ImageLogo"))};
+        for (QWidget *w : top) {
+            QVERIFY(w);
+            QVERIFY2(visibleRect(w, &form) == QRect(w->mapTo(&form, QPoint(0, 0)), w->size()),
+                     qPrintable(w->objectName() + QStringLiteral(" cut at %1 x %2").arg(form.width()).arg(form.height())));
+        }
+        auto *logo = form.findChild<QLabel *>(QStringLiteral("ImageLogo"));
+        QVERIFY(logo->width() >= logo->sizeHint().width());
+        form.LabelFirmwareInfo->setText(QStringLiteral("ZENTA firmware v1.74 (firmware update recommended)"));
+        form.LabelConnectionState->setText(QStringLiteral("Connected to /dev/ttyUSB0"));
+        QCoreApplication::processEvents();
+        for (QLabel *l : {form.LabelConnectionState, form.LabelFirmwareInfo})
+            QVERIFY2(l->width() >= l->sizeHint().width() && form.rect().contains(visibleRect(l, &form)),
+                     qPrintable(l->text()));
+    }
 
     TScriptedPrompts *prompts = nullptr;
     std::unique_ptr<TPromptsScope> scope;
@@ -869,6 +905,66 @@ private slots:
         }
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("LabelProx"))->font().bold());
         QVERIFY(!page->findChild<QWidget *>(QStringLiteral("CheckOrvanQB"))->font().bold());
+    }
+
+    // At its smallest the window cuts nothing: the six buttons, the logo and the status lines
+    // show whole. At every size the floating Send button covers no field of the page, at the
+    // top and at the bottom of a page that scrolls.
+    void nothingCutNothingCovered_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("asked smaller than the smallest") << QSize(800, 560);
+        QTest::newRow("1024 x 640") << QSize(1024, 640);
+        QTest::newRow("1100 x 700") << QSize(1100, 700);
+        QTest::newRow("1200 x 880") << QSize(1200, 880);
+    }
+    void nothingCutNothingCovered()
+    {
+        QFETCH(QSize, size);
+        TFormMain form;
+        form.FormCreate({});
+        UserMode = 1;
+        Connected = true;
+        ReaderType = 9;
+        FirmwareVersion = 0x174;
+        form.resize(size);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.width() >= TFormMain::MinimumWindowSize.width() && form.height() >= TFormMain::MinimumWindowSize.height());
+        QVERIFY(TFormMain::MinimumWindowSize.width() <= 1024 && TFormMain::MinimumWindowSize.height() <= 640);
+        form.SelectPage(TFormMain::catOtherIds);
+        auto *page = dynamic_cast<TFrameLowFreq *>(form.CategoryList[TFormMain::catOtherIds].frame);
+        QVERIFY(page);
+        // Every row of the page on show: the edits make the Send button come up.
+        page->CheckISO15693->setChecked(true);
+        page->EditReadMode->setCurrentIndex(2);
+        page->CheckEMVCo->setChecked(true);
+        page->EditSelectAID->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        QVERIFY(form.btnSend2->isVisible());
+        LabelsFit(form);
+
+        const QRect send = form.btnSend2->geometry();
+        auto *scroll = page->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        for (int pass = 0; pass < 2; ++pass) {
+            QScrollBar *bar = scroll->verticalScrollBar();
+            bar->setValue(pass == 0 ? bar->minimum() : bar->maximum());
+            QCoreApplication::processEvents();
+            for (QWidget *w : page->findChildren<QWidget *>()) {
+                const bool field = qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
+                                   || (qobject_cast<QLineEdit *>(w) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+                                   || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QLabel *>(w);
+                if (!field || !w->isVisible())
+                    continue;
+                const QRect seen = visibleRect(w, &form);
+                QVERIFY2(seen.isEmpty() || !seen.intersects(send),
+                         qPrintable(w->objectName() + QStringLiteral(" under the Send button at %1 x %2")
+                                                          .arg(form.width()).arg(form.height())));
+            }
+        }
+        // Both ends of the page can be reached.
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("EditAID"))->isVisible());
     }
 
     // Every caption fits its row in bold (the selected row) beside its image and an on/off

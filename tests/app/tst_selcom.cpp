@@ -231,7 +231,10 @@ private slots:
         d.show();
         QCOMPARE(d.SelectedCom(), QString());
         QVERIFY(!d.OkBtn->isEnabled());
-        QVERIFY(d.PortsComboBox->lineEdit()->placeholderText().contains(QLatin1String("/dev/ttyUSB0")));
+        QLineEdit *edit = d.PortsComboBox->lineEdit();
+        QVERIFY(edit->placeholderText().contains(QLatin1String("/dev/ttyUSB0")));
+        // The hint shows whole.
+        QVERIFY(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + 8 <= edit->width());
         QVERIFY(!TFormSelCom::IsPortName(QStringLiteral("COM1")));
         QVERIFY(TFormSelCom::IsPortName(QStringLiteral("/dev/ttyUSB0 (FT232R USB UART)")));
     }

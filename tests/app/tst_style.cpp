@@ -55,6 +55,12 @@ private slots:
             QVERIFY2(qRound(w->font().pointSizeF()) == WindowPointSize,
                      qPrintable(w->objectName() + QStringLiteral(": %1 pt").arg(w->font().pointSizeF())));
         QCOMPARE(qRound(select.font().pointSizeF()), WindowPointSize);
+#ifndef Q_OS_WIN
+        // At that size the port box still shows its whole hint.
+        selCom.show();
+        QLineEdit *edit = selCom.PortsComboBox->lineEdit();
+        QVERIFY(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + 8 <= edit->width());
+#endif
     }
 
     void messageBoxAtTheWindowSize()

@@ -68,7 +68,8 @@ QString SwitchValue(const QStringList &params, const QString &name)
 
 // "--screenshot=FILE" (with "--screenshot-delay=MS", 1500 by default) saves a picture of the
 // main window after the delay and ends the program: for documentation and for looking at the
-// window on a machine without a display. "--screenshot-page=N" shows category N first.
+// window on a machine without a display. "--screenshot-page=N" shows category N first (in
+// Advanced mode for the update pages and the console).
 // Without a person to answer, questions get their affirmative answer (TUnattendedPrompts).
 bool ScheduleScreenshot(const QStringList &params, TFormMain *form)
 {
@@ -81,6 +82,9 @@ bool ScheduleScreenshot(const QStringList &params, TFormMain *form)
     bool pageGiven = false;
     const int page = SwitchValue(params, QStringLiteral("screenshot-page")).toInt(&pageGiven);
     QTimer::singleShot(delay, form, [form, file, page, pageGiven] {
+        // The update pages and the console are Advanced mode's: the picture shows them there.
+        if (pageGiven && !form->CategoryShown(page) && page >= TFormMain::catFirmware && page <= TFormMain::catConsole)
+            form->UserModeClick(1);
         if (pageGiven && form->CategoryShown(page))
             form->SelectPage(page);
         QApplication::processEvents();

@@ -389,7 +389,7 @@ QIcon ButtonIcon(Button which, int size, qreal dpr)
 
 QPixmap Wordmark(qreal dpr)
 {
-    const QSize size(190, 40);
+    const QSize size(150, 40);  // the mark and the name, no more: the bar of buttons needs the room
     QPixmap pm(size * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);

@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 const char *const TFormMain::ApplicationTitle = "ZENTA CONFIGURATION TOOL";
+const QSize TFormMain::MinimumWindowSize(1024, 640);
 
 namespace {
 
@@ -69,6 +70,9 @@ const TCategoryDesign kCategories[TFormMain::CategoryCount] = {
 };
 
 const QColor kLine(0xDA, 0xDD, 0xE1);
+
+// Space around the page area's sheet.
+constexpr int kPageMargin = 12;
 
 const char *const kStyle = R"(
 #PanelTop { background: white; border-bottom: 1px solid #DADDE1; }
@@ -127,7 +131,9 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent), VersionInfo(std::ma
     QSize size(1200, 880);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableSize());
-    resize(size);
+    // Below this the bar of buttons and the logo would be cut; the list and the pages scroll.
+    setMinimumSize(MinimumWindowSize);
+    resize(size.expandedTo(MinimumWindowSize));
 }
 
 TFormMain::~TFormMain()
@@ -215,11 +221,11 @@ void TFormMain::CreateControls()
     ListViewCategories->SetGroupView(true);
     middle->addWidget(ListViewCategories);
 
-    auto *pageArea = new QWidget(central);
+    auto *pageArea = FPageArea = new QWidget(central);
     pageArea->setObjectName(QStringLiteral("PageArea"));
     pageArea->setAttribute(Qt::WA_StyledBackground, true);
-    auto *pageLayout = new QVBoxLayout(pageArea);
-    pageLayout->setContentsMargins(14, 12, 14, 12);
+    auto *pageLayout = FPageLayout = new QVBoxLayout(pageArea);
+    pageLayout->setContentsMargins(8, 12, 8, kPageMargin);
     PageControl = new QTabWidget(pageArea);
     PageControl->setObjectName(QStringLiteral("PageControl"));
     PageControl->setDocumentMode(false);
@@ -747,10 +753,9 @@ void TFormMain::UpdateUIOnce()
     const bool onConfigPage = (active >= catBle && active <= catWiegMags) || active == catSettings;
     const bool showSend2 = identified && ConfigModified && onConfigPage;
     btnSend2->setVisible(showSend2);
-    if (showSend2) {
-        PlaceSendButton();
+    PlaceSendButton();
+    if (showSend2)
         btnSend2->raise();
-    }
 
     // 8. CONNECT or DISCONNECT.
     btnConnect->setChecked(Connected);
@@ -783,6 +788,17 @@ QPoint TFormMain::SendButtonPos(const QSize &client, const QSize &panel)
 void TFormMain::PlaceSendButton()
 {
     btnSend2->move(SendButtonPos(size(), btnSend2->size()));
+    // While the button shows, the page ends above it: the button floats over the grey of the
+    // page area and never over a field, at any size of the window. Without it the page takes
+    // the room again.
+    int bottom = kPageMargin;
+    if (btnSend2->isVisibleTo(this)) {
+        const int areaBottom = FPageArea->mapTo(this, QPoint(0, FPageArea->height())).y();
+        bottom = std::max(kPageMargin, areaBottom - btnSend2->y() + kPageMargin);
+    }
+    const QMargins m = FPageLayout->contentsMargins();
+    if (m.bottom() != bottom)
+        FPageLayout->setContentsMargins(m.left(), m.top(), m.right(), bottom);
 }
 
 void TFormMain::resizeEvent(QResizeEvent *event)

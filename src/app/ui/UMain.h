@@ -107,6 +107,8 @@ public:
     enum Group { grpView = 0, grpSettings = 1, grpIdentification = 2, grpOutput = 3, grpMiscellaneous = 4 };
 
     static const char *const ApplicationTitle;  // "ZENTA CONFIGURATION TOOL"
+    // The smallest window at which nothing is cut (the list and the pages scroll).
+    static const QSize MinimumWindowSize;
 
     explicit TFormMain(QWidget *parent = nullptr);
     ~TFormMain() override;
@@ -243,6 +245,8 @@ private:
     bool FUpdatePending = false;
     TCommandLine FCommandLine;
     QActionGroup *FUserModeGroup = nullptr;
+    QWidget *FPageArea = nullptr;
+    class QVBoxLayout *FPageLayout = nullptr;
     QIcon FConnectIcon;
     QIcon FDisconnectIcon;
 };

@@ -23,7 +23,7 @@ QComboBox *makeCombo(const QString &name, QWidget *parent)
     auto *c = new QComboBox(parent);
     c->setObjectName(name);
     c->setEditable(false);
-    c->setMinimumWidth(300);
+    c->setMinimumWidth(340);
     return c;
 }
 
@@ -98,7 +98,7 @@ TFormSelCom::TFormSelCom(QWidget *parent, TComPortSource source)
     // be typed. A typed name is not added to the list.
     PortsComboBox->setEditable(true);
     PortsComboBox->setInsertPolicy(QComboBox::NoInsert);
-    PortsComboBox->lineEdit()->setPlaceholderText(QStringLiteral("Type the device path, e.g. /dev/ttyUSB0"));
+    PortsComboBox->lineEdit()->setPlaceholderText(QStringLiteral("Type a path, e.g. /dev/ttyUSB0"));
     connect(PortsComboBox, &QComboBox::editTextChanged, this, &TFormSelCom::UpdateOkButton);
 #endif
     LabelBaudrate = makeLabel(QStringLiteral("LabelBaudrate"), QStringLiteral("Baudrate:"), this);
