@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
 
@@ -436,7 +437,10 @@ private slots:
         form.Hooks.SetComPort = [&](const QString &p) { form.log << "SetComPort " + p; };
         form.Hooks.SaveWorkingDocument = [&] { form.log << "SaveWorkingDocument"; };
         form.Hooks.SaveSettings = [&] { form.log << "SaveSettings"; };
-        form.FormCreate({QStringLiteral("-port=COM3"), QString::fromLatin1(__FILE__)});
+        // A document that exists wherever the test runs from.
+        QTemporaryFile document;
+        QVERIFY(document.open());
+        form.FormCreate({QStringLiteral("-port=COM3"), document.fileName()});
         QStringList calls;
         for (const QString &c : form.log)
             if (!c.contains(QLatin1String("SetState")))
@@ -446,7 +450,7 @@ private slots:
                                       "p2:Config2Controls", "p8:Config2Controls",
                                       "LoadWorkingDocument",
                                       "SetComPort COM3",
-                                      "LoadDocument " + QString::fromLatin1(__FILE__)};
+                                      "LoadDocument " + document.fileName()};
         QCOMPARE(calls, expected);
         QVERIFY(!ConfigModified);
         QVERIFY(form.AutoUpdateTimer->isActive());
