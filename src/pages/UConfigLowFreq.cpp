@@ -11,6 +11,26 @@ TLowFreqConfig::TLowFreqConfig() : TSharedHFModel(HF_LOWFREQ_PAGE)
     InitConfig(true);
 }
 
+QList<TFieldSpec> TLowFreqConfig::Fields() const
+{
+    using F = TFieldSpec;
+    return {
+        F::Byte(QStringLiteral("EnableFlagsLF"), QStringLiteral("Enable reading PROX-LF cards")),
+        F::Byte(QStringLiteral("EnableFlagsHF"), QStringLiteral("Enable reading 13 MHz cards")),
+        F::Byte(QStringLiteral("ConfigICLASS"), QStringLiteral("HID iCLASS read option")),
+        F::Byte(QStringLiteral("ReadMode"), QStringLiteral("ISO15693 read mode")),
+        F::Byte(QStringLiteral("NrOfBlocks"), QStringLiteral("Number of blocks")),
+        F::Byte(QStringLiteral("FirstBlock"), QStringLiteral("First block")),
+        F::Byte(QStringLiteral("EMV_Flags"), QStringLiteral("EMVCo options")),
+        F::Byte(QStringLiteral("EMV_AIDLen"), QStringLiteral("AID length")),
+        F::HexBytes(QStringLiteral("EMV_AID"), QStringLiteral("AID"), EMV_AID_SIZE),
+        F::Byte(QStringLiteral("EMV_FileNo"), QStringLiteral("File number")),
+        F::Byte(QStringLiteral("EMV_RecNo"), QStringLiteral("Record number")),
+        F::Byte(QStringLiteral("EMV_MaxRecNo"), QStringLiteral("Max record number")),
+        F::Word(QStringLiteral("EMV_SearchTag"), QStringLiteral("Search tag")),
+    };
+}
+
 void TLowFreqConfig::InitConfig(bool force)
 {
     (void)force; // nothing on this page has to survive a re-read

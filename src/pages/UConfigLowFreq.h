@@ -61,6 +61,7 @@ public:
 
     QString ComponentName() const override { return QStringLiteral("FrameLowFreq"); }
     std::unique_ptr<TConfigModel> Clone() const override { return std::make_unique<TLowFreqConfig>(*this); }
+    QList<TFieldSpec> Fields() const override;
     void InitConfig(bool force) override;
     void Normalize() override;
     void SaveConfig(TMemIniFile &F) const override;

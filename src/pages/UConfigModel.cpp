@@ -1,10 +1,114 @@
 #include "pages/UConfigModel.h"
 
+#include "pages/UPageRegistry.h"
+#include "util/UAscii.h"
 #include "util/UIniFile.h"
 #include "util/UTools.h"
 
 #include <algorithm>
 #include <cstring>
+
+bool TFieldSpec::Accepts(const QString &text, QString *reason) const
+{
+    QString why;
+    if (Kind == Integer) {
+        // Reading takes every character up to the blank as a blank around the number, as the
+        // original platform did; a document the tool wrote has at most blanks and tabs there,
+        // and anything else is what random bytes look like.
+        int value = 0;
+        const bool controls = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.unicode() < 0x20 && c != QLatin1Char('\t');
+        });
+        if (controls || !TMemIniFile::ParseInteger(text, value))
+            why = QStringLiteral("not a number");
+        else if (value < Min || value > Max)
+            why = QStringLiteral("not a number from %1 to %2").arg(Min).arg(Max);
+    } else {
+        // Exactly what the page writes: hex digits, two for every byte. HexToBytes would take
+        // a half byte or a stray letter as some byte the user never meant.
+        if (!std::all_of(text.cbegin(), text.cend(), [](QChar c) { return HexDigit(c) >= 0; }))
+            why = QStringLiteral("not hexadecimal");
+        else if (text.size() % 2 != 0)
+            why = QStringLiteral("an odd number of hex digits (whole bytes only)");
+        else if (text.size() > 2 * Max)
+            why = QStringLiteral("more than %1 bytes").arg(Max);
+    }
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
+}
+
+QString InvalidFieldText(const TInvalidField &f)
+{
+    // The value came from a file: shown short, with control characters by their names and
+    // nothing a terminal or a message box would take for something else.
+    QString value = CtrlToNames(f.Value.left(40));
+    for (QChar &c : value)
+        if (c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() <= 0x9F))
+            c = QLatin1Char('?');
+    if (f.Value.size() > 40)
+        value += QStringLiteral("...");
+    return QStringLiteral("page %1, field \"%2\" (%3=%4): %5").arg(f.Page, f.Field, f.Key, value, f.Reason);
+}
+
+QString TConfigModel::Caption() const
+{
+    const TPageInfo *info = FindPageInfo(ComponentName());
+    return info ? info->Caption : ComponentName();
+}
+
+std::optional<TFieldSpec> TConfigModel::FindField(const QString &key) const
+{
+    for (const TFieldSpec &f : Fields())
+        if (f.Key.compare(key, Qt::CaseInsensitive) == 0)
+            return f;
+    return std::nullopt;
+}
+
+TInvalidField TConfigModel::Invalid(const QString &key, const QString &value, const QString &reason) const
+{
+    const std::optional<TFieldSpec> f = FindField(key);
+    return {Caption(), ComponentName(), f ? f->Key : key, f ? f->Caption : key, value, reason};
+}
+
+QList<TInvalidField> TConfigModel::CheckConfig(const TMemIniFile &F) const
+{
+    QList<TInvalidField> invalid;
+    const QString section = ComponentName();
+    for (const TFieldSpec &f : Fields()) {
+        if (!F.ValueExists(section, f.Key))
+            continue;
+        const QString text = F.ReadString(section, f.Key, QString());
+        QString reason;
+        if (!f.Accepts(text, &reason))
+            invalid.append(Invalid(f.Key, text, reason));
+    }
+    return invalid;
+}
+
+void TConfigModel::NoteLoadedValues(const TMemIniFile &F)
+{
+    const QString section = ComponentName();
+    for (const TFieldSpec &f : Fields())
+        if (F.ValueExists(section, f.Key))
+            FInvalid.remove(f.Key);
+    for (const TInvalidField &i : CheckConfig(F))
+        FInvalid.insert(i.Key, i.Value);
+}
+
+QList<TInvalidField> TConfigModel::InvalidFields() const
+{
+    QList<TInvalidField> invalid;
+    for (const TFieldSpec &f : Fields()) {
+        const auto it = FInvalid.constFind(f.Key);
+        if (it == FInvalid.constEnd())
+            continue;
+        QString reason;
+        f.Accepts(it.value(), &reason);
+        invalid.append(Invalid(f.Key, it.value(), reason));
+    }
+    return invalid;
+}
 
 bool TConfigModel::IsDataReply(int cmd)
 {

@@ -4,15 +4,48 @@
 // usage text, the on/off state and the switch. The GUI frame and the headless page of the
 // command-line tool both sit on a model, so every byte that goes to or comes from the reader
 // is decided here, once.
+#include "pages/UMyFrame.h"
+
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class TMemIniFile;
 
 // Capacity of the decoded reply buffer that the link hands to the pages.
 constexpr int ReplyBufferSize = 2048;
+
+// One setting of a page as a document stores it: its key, what the page calls it, and which
+// texts it takes. The same check decides whether a document's value is usable, whether a
+// value loaded into a page may be sent, and (for edits that show the value as it is stored)
+// whether a control is drawn red.
+struct TFieldSpec {
+    enum TKind {
+        Integer, // a number (decimal, or hex as "$1F" / "0x1F") from Min to Max
+        Hex,     // whole bytes as hex digits, at most Max bytes
+    };
+
+    QString Key;
+    QString Caption;
+    TKind Kind = Integer;
+    int Min = 0;
+    int Max = 0xFF;
+
+    static TFieldSpec Byte(const QString &key, const QString &caption) { return {key, caption, Integer, 0, 0xFF}; }
+    static TFieldSpec Word(const QString &key, const QString &caption) { return {key, caption, Integer, 0, 0xFFFF}; }
+    static TFieldSpec Flag(const QString &key, const QString &caption) { return {key, caption, Integer, INT32_MIN, INT32_MAX}; }
+    static TFieldSpec HexBytes(const QString &key, const QString &caption, int bytes) { return {key, caption, Hex, 0, bytes}; }
+
+    // Whether `text` is a value of this field; `reason` (may be null) says what is wrong.
+    bool Accepts(const QString &text, QString *reason = nullptr) const;
+};
+
+// One line for a message about a value a page cannot take: page, field, key, value, reason.
+QString InvalidFieldText(const TInvalidField &field);
 
 class TConfigModel {
 public:
@@ -20,7 +53,30 @@ public:
 
     // Section name of the page in a configuration document ("FrameLowFreq", ...).
     virtual QString ComponentName() const = 0;
+    // What the category list calls the page ("OTHER ID TYPES"); the section name for a page
+    // the list does not know.
+    virtual QString Caption() const;
     virtual std::unique_ptr<TConfigModel> Clone() const = 0;
+
+    // The settings of the page as its document section stores them.
+    virtual QList<TFieldSpec> Fields() const { return {}; }
+    std::optional<TFieldSpec> FindField(const QString &key) const;
+
+    // The values of the page's section in `F` that its fields cannot take (only the keys the
+    // page knows; what is missing is no error). A read sees the first of two equal keys, so
+    // only that one is checked.
+    QList<TInvalidField> CheckConfig(const TMemIniFile &F) const;
+    // The values the page took from a document without a check (LoadConfig keeps the field
+    // as it was for them) and that nothing has replaced since: the page holds something other
+    // than what its document says, and must not send it.
+    QList<TInvalidField> InvalidFields() const;
+    // Notes which of the page's keys in `F` were unusable (and forgets those that are usable
+    // now); called after LoadConfig.
+    void NoteLoadedValues(const TMemIniFile &F);
+    // Every field holds a value of its own again (defaults, or what the controls show).
+    void ForgetInvalidValues() { FInvalid.clear(); }
+    // An entry for a value of field `key` that this page cannot take.
+    TInvalidField Invalid(const QString &key, const QString &value, const QString &reason) const;
 
     // Every field back to its default.
     virtual void InitConfig(bool force) = 0;
@@ -73,6 +129,10 @@ protected:
     // when the key is missing (the field is then untouched).
     static int ReadHexBytes(const TMemIniFile &F, const QString &section, const QString &key, uint8_t *out,
                             int capacity);
+
+private:
+    // Key -> the unusable text that the last load offered for it.
+    QMap<QString, QString> FInvalid;
 };
 
 // A model that owns bits of the 13.56 MHz enable byte, the payload of command "0420" that five

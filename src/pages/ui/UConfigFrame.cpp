@@ -87,7 +87,26 @@ void TConfigFrame::Config2Controls()
 
 void TConfigFrame::Controls2Config()
 {
+    // Every field now holds what the controls show, so nothing of a document's unusable
+    // values is left in them; an edit that is wrong says so itself.
     ControlsToFields(Model());
+    Model().ForgetInvalidValues();
+}
+
+QList<TInvalidField> TConfigFrame::InvalidFields()
+{
+    QList<TInvalidField> invalid = Model().InvalidFields();
+    for (const TCheckedEdit &c : FCheckedEdits) {
+        QString reason;
+        if (!c.field.Accepts(c.edit->text(), &reason))
+            invalid.append(Model().Invalid(c.field.Key, c.edit->text(), reason));
+    }
+    return invalid;
+}
+
+void TConfigFrame::CheckInput(QLineEdit *edit, const TFieldSpec &field)
+{
+    FCheckedEdits.append({edit, field});
 }
 
 void TConfigFrame::LoadConfig(TMemIniFile &F)
@@ -129,6 +148,8 @@ void TConfigFrame::UpdateView()
     --FUpdating;
     for (const TWarning &w : FWarnings)
         w.label->setVisible((ReaderCapabilities & w.mask) == w.value);
+    for (const TCheckedEdit &c : FCheckedEdits)
+        MarkInvalid(c.edit, !c.field.Accepts(c.edit->text()));
     if (FAdvancedHint)
         FAdvancedHint->setVisible(UserMode == 0);
 }

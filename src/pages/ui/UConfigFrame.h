@@ -57,6 +57,9 @@ public:
     void Controls2Config() override;
     void LoadConfig(TMemIniFile &F) override;
     void SetState(int state) override;
+    // What the model could not take from a document, and every checked edit whose text its
+    // field does not take.
+    QList<TInvalidField> InvalidFields() override;
 
     // Called after a double click on the advanced mode hint has set UserMode to 1, so the main
     // window can show what Advanced mode offers. Optional; one handler for all pages.
@@ -99,6 +102,9 @@ protected:
     QLabel *CreateAdvancedHint();
     // A red edit while its text has a length the page does not take.
     static void MarkInvalid(QWidget *edit, bool invalid);
+    // An edit that shows a field as its document stores it: drawn red on every refresh while
+    // the field does not take its text, and named by InvalidFields() then.
+    void CheckInput(QLineEdit *edit, const TFieldSpec &field);
 
 private:
     void UpdateView();
@@ -110,7 +116,13 @@ private:
         uint8_t value;
     };
 
+    struct TCheckedEdit {
+        QLineEdit *edit;
+        TFieldSpec field;
+    };
+
     QList<TWarning> FWarnings;
+    QList<TCheckedEdit> FCheckedEdits;
     QLabel *FAdvancedHint = nullptr;
     int FUpdating = 0;
 };

@@ -207,6 +207,8 @@ TFrameLowFreq::TFrameLowFreq(QWidget *parent) : TConfigFrame(std::make_unique<TL
         WatchInput(s);
     WatchInput(EditAID);
     WatchInput(EditSearchTag);
+    // The AID edit shows the field as the document stores it: whole bytes, at most twelve.
+    CheckInput(EditAID, *Config().FindField(QStringLiteral("EMV_AID")));
 
     Config2Controls();
 }
@@ -307,9 +309,6 @@ void TFrameLowFreq::UpdateControls()
     for (QWidget *w : {static_cast<QWidget *>(LabelMaxRecNo), static_cast<QWidget *>(EditMaxRecNo),
                        static_cast<QWidget *>(LabelReadData), static_cast<QWidget *>(EditReadData)})
         w->setVisible(withTag);
-
-    // Whole bytes only: an odd number of digits is marked until it is completed.
-    MarkInvalid(EditAID, EditAID->text().size() % 2 != 0);
 
     Rows13MHz.SetRowShown(ROW_NROFBLOCKS, blocks);
     Rows13MHz.SetRowShown(ROW_FIRSTBLOCK, blocks);
