@@ -198,6 +198,40 @@ private slots:
         QVERIFY(Received(sim.process(), false).isEmpty());
     }
 
+    // A file that is no configuration document, or one with a value its page cannot take, is
+    // refused before the reader is touched: no factory defaults written with success.
+    void sendRefusesNonDocument_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QByteArray binary;
+        for (int i = 0; i < 100; ++i)
+            binary.append(char((i * 73 + 5) & 0xFF));
+        QTest::newRow("binary") << binary << "Error: the file is damaged or is not a configuration document";
+        QTest::newRow("text") << QByteArray("hello\nworld\n") << "Error: the file is damaged or is not a configuration document";
+        QTest::newRow("another program's INI") << QByteArray("[Window]\nWidth=800\n")
+                                               << "Error: the file is not a configuration document";
+        QTest::newRow("empty") << QByteArray() << "Error: the file is empty";
+        QTest::newRow("odd AID") << QByteArray("[FrameLowFreq]\r\nEMV_AIDLen=2\r\nEMV_AID=ABC\r\n")
+                                 << "page OTHER ID TYPES, field \"AID\" (EMV_AID=ABC)";
+    }
+
+    void sendRefusesNonDocument()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(QStringLiteral("x.rcf"));
+        WriteAll(doc, bytes);
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--dump"}));
+        const TToolRun r = Run({"send", doc, "--port", sim.device()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QLatin1String("successfully")));
+        QVERIFY(Received(sim.process(), false).isEmpty());
+    }
+
     // encrypt then decrypt gives the INI text back; a protected input is not wrapped twice; a
     // damaged document is refused.
     void encryptDecrypt()
