@@ -849,10 +849,9 @@ void TFormMain::StartupTimerTimer()
         auto flowRunning = [this] { return Hooks.FlowRunning && Hooks.FlowRunning(); };
         if (flowRunning())
             return;
-        if (Prompts().MessageDlg(question, type, mbYes | mbNo) == mrYes && Hooks.ReadConfiguration && !flowRunning()) {
-            InitAllPages(false);
+        // The read resets the pages itself once the reader is unlocked.
+        if (Prompts().MessageDlg(question, type, mbYes | mbNo) == mrYes && Hooks.ReadConfiguration && !flowRunning())
             Hooks.ReadConfiguration();
-        }
     };
     if (FStartupTag == 1) {
         const int recommended = Hooks.RecommendedFirmware ? Hooks.RecommendedFirmware(ReaderType) : 0;
@@ -927,9 +926,9 @@ void TFormMain::ReadClick()
     // would wipe what the running read has taken in so far.
     if (Hooks.FlowRunning && Hooks.FlowRunning())
         return;
-    // The pages are rebuilt while they are out of sight.
+    // The pages are rebuilt while they are out of sight; the read resets them itself once the
+    // reader is unlocked, so a cancelled password question keeps every edit.
     PageControl->setVisible(false);
-    InitAllPages(false);
     Hooks.ReadConfiguration();
     PageControl->setVisible(FActivePage >= 0);
     UpdateUI();
