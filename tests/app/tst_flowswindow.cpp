@@ -155,7 +155,7 @@ private slots:
         QVERIFY(!rig.lowFreq()->CheckOrvanTK40->isChecked());
         QVERIFY(rig.lowFreq()->CheckICLASS->isChecked());
         QCOMPARE(Received(rig.sim.process()),
-                 (QStringList{"01FE", "0102", "0103", "0440", "0425", "0426", "0427", "0420"}));
+                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427"}));
     }
 
     // The same document sent by the window and by zentactl reaches the reader as the same list.
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneRead});
         QVERIFY(rig.lowFreq()->CheckAWID->isChecked());
         QCOMPARE(Received(rig.sim.process()),
-                 (QStringList{"01FE", "0102", "0103", "0440", "0425", "0426", "0427", "0420"}));
+                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427"}));
     }
 
     // READ on a locked reader with the password question cancelled: the edit on the page and

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -162,6 +163,30 @@ private slots:
         ResetGlobals();
         QCOMPARE(Received(sim.process()), expected);
         QCOMPARE(expected.last(), QStringLiteral("02F1"));
+    }
+
+    // The bits of the shared 13.56 MHz byte that belong to pages the tool does not have yet
+    // (MIFARE, DESFire, NFC, LEGIC) survive a read into a document and a send back: their
+    // placeholders pass them through instead of clearing them on the reader.
+    void sharedByteOfPagesNotBuiltSurvives()
+    {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("store.txt"));
+        WriteAll(state, "04207F\n");
+        const QString doc = dir.filePath(QStringLiteral("reader.rcf"));
+        {
+            TReaderSimProcess sim;
+            QVERIFY(sim.start({"--state", state}));
+            const TToolRun r = Run({"read", "--port", sim.device(), "-o", doc});
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        }
+        WriteAll(state, "042000\n");
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--state", state, "--dump"}));
+        const TToolRun r = Run({"send", doc, "--port", sim.device()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(Received(sim.process()).filter(QRegularExpression("^0420")), QStringList{"04207F"});
+        QVERIFY2(QString::fromLatin1(ReadAll(state)).contains(QLatin1String("04207F")), ReadAll(state).constData());
     }
 
     // One document to several readers, one after the other: each stores the same settings.

@@ -9,6 +9,7 @@
 #include "pages/ui/UConfigFrame.h"
 #include "pages/ui/UConfigLowFreq.h"
 #include "pages/ui/UEmptyFrame.h"
+#include "pages/ui/UPageFrames.h"
 #include "util/UGlobals.h"
 #include "util/UPrompts.h"
 #include "util/UTools.h"
@@ -539,10 +540,12 @@ TCategoryContent TFormMain::CreateCategoryContent(int index)
     case catFirmware: return window(Windows.FormDFU);
     case catKeyUpdate: return window(Windows.FormKeyUpdate);
     case catConsole: return window(Windows.FormComm);
-    case catOtherIds: return page(new TFrameLowFreq);
     default: break;
     }
-    // Pages that the tool does not have yet take part in nothing.
+    // The page registry gives every configuration category its frame; one the tool does not
+    // have yet passes its share of the shared 13.56 MHz byte through.
+    if (TConfigFrame *frame = CreatePageFrame(index))
+        return page(frame);
     return page(new TFrameEmpty(QString::fromLatin1(kCategories[index].componentName)));
 }
 
