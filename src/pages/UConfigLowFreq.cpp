@@ -14,39 +14,31 @@ TLowFreqConfig::TLowFreqConfig() : TSharedHFModel(HF_LOWFREQ_PAGE)
 QList<TFieldSpec> TLowFreqConfig::Fields() const
 {
     using F = TFieldSpec;
+    using C = TLowFreqConfig;
+    // Document order; the ranges are those of the page's controls.
     return {
-        F::Byte(QStringLiteral("EnableFlagsLF"), QStringLiteral("Enable reading PROX-LF cards")),
-        F::Byte(QStringLiteral("EnableFlagsHF"), QStringLiteral("Enable reading 13 MHz cards")),
-        F::Byte(QStringLiteral("ConfigICLASS"), QStringLiteral("HID iCLASS read option")),
-        F::Byte(QStringLiteral("ReadMode"), QStringLiteral("ISO15693 read mode")),
-        F::Byte(QStringLiteral("NrOfBlocks"), QStringLiteral("Number of blocks")),
-        F::Byte(QStringLiteral("FirstBlock"), QStringLiteral("First block")),
-        F::Byte(QStringLiteral("EMV_Flags"), QStringLiteral("EMVCo options")),
-        F::Byte(QStringLiteral("EMV_AIDLen"), QStringLiteral("AID length")),
-        F::HexBytes(QStringLiteral("EMV_AID"), QStringLiteral("AID"), EMV_AID_SIZE),
-        F::Byte(QStringLiteral("EMV_FileNo"), QStringLiteral("File number")),
-        F::Byte(QStringLiteral("EMV_RecNo"), QStringLiteral("Record number")),
-        F::Byte(QStringLiteral("EMV_MaxRecNo"), QStringLiteral("Max record number")),
-        F::Word(QStringLiteral("EMV_SearchTag"), QStringLiteral("Search tag")),
+        F::Number(&C::EnableFlagsLF, QStringLiteral("EnableFlagsLF"), QStringLiteral("Enable reading PROX-LF cards"),
+                  LF_ORVAN_QB),
+        F::Number(&C::_EnableFlagsHF, QStringLiteral("EnableFlagsHF"), QStringLiteral("Enable reading 13 MHz cards"),
+                  HF_VOSKCARD),
+        F::Number(&C::ConfigICLASS, QStringLiteral("ConfigICLASS"), QStringLiteral("HID iCLASS read option"), 0),
+        F::Number(&C::ReadMode, QStringLiteral("ReadMode"), QStringLiteral("ISO15693 read mode"), 0),
+        F::Number(&C::NrOfBlocks, QStringLiteral("NrOfBlocks"), QStringLiteral("Number of blocks"), 0),
+        F::Number(&C::FirstBlock, QStringLiteral("FirstBlock"), QStringLiteral("First block"), 0),
+        F::Number(&C::EMV_Flags, QStringLiteral("EMV_Flags"), QStringLiteral("EMVCo options"), 0xA2),
+        F::Number(&C::EMV_AIDLen, QStringLiteral("EMV_AIDLen"), QStringLiteral("AID length"), 0),
+        F::Bytes(&C::EMV_AID, QStringLiteral("EMV_AID"), QStringLiteral("AID")),
+        F::Number(&C::EMV_FileNo, QStringLiteral("EMV_FileNo"), QStringLiteral("File number"), 2, 0, EMV_MAX_FILE_NO),
+        F::Number(&C::EMV_RecNo, QStringLiteral("EMV_RecNo"), QStringLiteral("Record number"), 1),
+        F::Number(&C::EMV_MaxRecNo, QStringLiteral("EMV_MaxRecNo"), QStringLiteral("Max record number"), 8),
+        F::Number(&C::EMV_SearchTag, QStringLiteral("EMV_SearchTag"), QStringLiteral("Search tag"), 0x005A),
     };
 }
 
 void TLowFreqConfig::InitConfig(bool force)
 {
     (void)force; // nothing on this page has to survive a re-read
-    EnableFlagsLF = LF_ORVAN_QB;
-    _EnableFlagsHF = HF_VOSKCARD;
-    ConfigICLASS = 0;
-    ReadMode = 0;
-    NrOfBlocks = 0;
-    FirstBlock = 0;
-    EMV_Flags = 0xA2;
-    EMV_AIDLen = 0;
-    EMV_AID.fill(0);
-    EMV_FileNo = 2;
-    EMV_RecNo = 1;
-    EMV_MaxRecNo = 8;
-    EMV_SearchTag = 0x005A;
+    InitFields();
     PreviousEnableFlagsLF = EnableFlagsLF;
     PreviousEnableFlagsHF = _EnableFlagsHF;
     PreviousEnableEMVCo = (EMV_Flags & EMV_ENABLED) != 0;
@@ -88,47 +80,11 @@ void TLowFreqConfig::Normalize()
     // first one ("Read UID") rather than as no selection, which would send 0xFF back.
     if (ReadMode > 2)
         ReadMode = 0;
+    // The block count's limit follows the read mode: beyond a table, so it stays code.
     NrOfBlocks = uint8_t(std::clamp(int(NrOfBlocks) + 1, 1, MaxBlocksFor(ReadMode)) - 1);
-    EMV_FileNo = std::min<uint8_t>(EMV_FileNo, EMV_MAX_FILE_NO);
+    ClampFields();
     SetAIDText(AIDText());
     EMV_Flags = ComposeEMVFlags(EMVCoEnabled(), EMVCustomSelect(), EMVCompleteRecord(), EMV_SearchTag);
-}
-
-void TLowFreqConfig::SaveConfig(TMemIniFile &F) const
-{
-    const QString s = ComponentName();
-    F.WriteInteger(s, "EnableFlagsLF", EnableFlagsLF);
-    F.WriteInteger(s, "EnableFlagsHF", _EnableFlagsHF);
-    F.WriteInteger(s, "ConfigICLASS", ConfigICLASS);
-    F.WriteInteger(s, "ReadMode", ReadMode);
-    F.WriteInteger(s, "NrOfBlocks", NrOfBlocks);
-    F.WriteInteger(s, "FirstBlock", FirstBlock);
-    F.WriteInteger(s, "EMV_Flags", EMV_Flags);
-    F.WriteInteger(s, "EMV_AIDLen", EMV_AIDLen);
-    F.WriteString(s, "EMV_AID", BytesToHex(EMV_AID.data(), EMV_AID_SIZE));
-    F.WriteInteger(s, "EMV_FileNo", EMV_FileNo);
-    F.WriteInteger(s, "EMV_RecNo", EMV_RecNo);
-    F.WriteInteger(s, "EMV_MaxRecNo", EMV_MaxRecNo);
-    F.WriteInteger(s, "EMV_SearchTag", EMV_SearchTag);
-}
-
-void TLowFreqConfig::LoadConfig(const TMemIniFile &F)
-{
-    const QString s = ComponentName();
-    EnableFlagsLF = ReadByte(F, s, "EnableFlagsLF", EnableFlagsLF);
-    _EnableFlagsHF = ReadByte(F, s, "EnableFlagsHF", _EnableFlagsHF);
-    ConfigICLASS = ReadByte(F, s, "ConfigICLASS", ConfigICLASS);
-    ReadMode = ReadByte(F, s, "ReadMode", ReadMode);
-    NrOfBlocks = ReadByte(F, s, "NrOfBlocks", NrOfBlocks);
-    FirstBlock = ReadByte(F, s, "FirstBlock", FirstBlock);
-    EMV_Flags = ReadByte(F, s, "EMV_Flags", EMV_Flags);
-    EMV_AIDLen = ReadByte(F, s, "EMV_AIDLen", EMV_AIDLen);
-    // A longer hex text is cut to the 12 bytes of the field.
-    ReadHexBytes(F, s, "EMV_AID", EMV_AID.data(), EMV_AID_SIZE);
-    EMV_FileNo = ReadByte(F, s, "EMV_FileNo", EMV_FileNo);
-    EMV_RecNo = ReadByte(F, s, "EMV_RecNo", EMV_RecNo);
-    EMV_MaxRecNo = ReadByte(F, s, "EMV_MaxRecNo", EMV_MaxRecNo);
-    EMV_SearchTag = ReadWord(F, s, "EMV_SearchTag", EMV_SearchTag);
 }
 
 QString TLowFreqConfig::GetReportUse() const

@@ -64,8 +64,7 @@ public:
     QList<TFieldSpec> Fields() const override;
     void InitConfig(bool force) override;
     void Normalize() override;
-    void SaveConfig(TMemIniFile &F) const override;
-    void LoadConfig(const TMemIniFile &F) override;
+    // Saving and loading come from the declared fields.
     QString GetReportUse() const override;
     int GetState() const override;
     void SwitchState(int state) override;

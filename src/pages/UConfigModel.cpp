@@ -110,6 +110,54 @@ QList<TInvalidField> TConfigModel::InvalidFields() const
     return invalid;
 }
 
+void TConfigModel::InitFields()
+{
+    for (const TFieldSpec &f : Fields()) {
+        if (f.Set)
+            f.Set(*this, f.Default);
+        if (f.SetBytes)
+            f.SetBytes(*this, QByteArray());
+    }
+}
+
+void TConfigModel::SaveFields(TMemIniFile &F) const
+{
+    const QString s = ComponentName();
+    for (const TFieldSpec &f : Fields()) {
+        if (f.Get)
+            F.WriteInteger(s, f.Key, f.Get(*this));
+        else if (f.GetBytes) {
+            const QByteArray bytes = f.GetBytes(*this);
+            F.WriteString(s, f.Key, BytesToHex(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())));
+        }
+    }
+}
+
+void TConfigModel::LoadFields(const TMemIniFile &F)
+{
+    const QString s = ComponentName();
+    for (const TFieldSpec &f : Fields()) {
+        if (f.Set) {
+            // A value that is not a number or does not fit the field keeps the current value,
+            // so a hand-edited file never wraps a number around.
+            int v = 0;
+            if (F.ValueExists(s, f.Key) && TMemIniFile::ParseInteger(F.ReadString(s, f.Key, QString()), v) &&
+                v >= f.Min && v <= f.Max)
+                f.Set(*this, v);
+        } else if (f.SetBytes && F.ValueExists(s, f.Key)) {
+            // A longer hex text is cut to the field; a shorter one leaves the rest zero.
+            f.SetBytes(*this, HexToBytes(F.ReadString(s, f.Key, QString())).left(f.Max));
+        }
+    }
+}
+
+void TConfigModel::ClampFields()
+{
+    for (const TFieldSpec &f : Fields())
+        if (f.Get && f.Set && (f.Low > f.Min || f.High < f.Max))
+            f.Set(*this, std::clamp(f.Get(*this), std::max(f.Low, f.Min), std::min(f.High, f.Max)));
+}
+
 bool TConfigModel::IsDataReply(int cmd)
 {
     if (cmd < 0)

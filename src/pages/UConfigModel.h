@@ -6,23 +6,32 @@
 // is decided here, once.
 #include "pages/UMyFrame.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class TMemIniFile;
 
 // Capacity of the decoded reply buffer that the link hands to the pages.
 constexpr int ReplyBufferSize = 2048;
 
-// One setting of a page as a document stores it: its key, what the page calls it, and which
-// texts it takes. The same check decides whether a document's value is usable, whether a
-// value loaded into a page may be sent, and (for edits that show the value as it is stored)
-// whether a control is drawn red.
+class TConfigModel;
+
+// One setting of a page: where it lives in the model, its document key, what the page calls
+// it, its default, which texts it takes and which values its control holds. A page declares
+// its settings once in a table of these; defaults, saving, loading, the clamps of the
+// normalisation and the check of a document's values all come from that table. The same
+// check decides whether a document's value is usable, whether a value loaded into a page may
+// be sent, and (for edits that show the value as it is stored) whether a control is red.
 struct TFieldSpec {
     enum TKind {
         Integer, // a number (decimal, or hex as "$1F" / "0x1F") from Min to Max
@@ -34,11 +43,52 @@ struct TFieldSpec {
     TKind Kind = Integer;
     int Min = 0;
     int Max = 0xFF;
+    // Integer: the value InitConfig gives (a Hex field starts as zeros).
+    int Default = 0;
+    // Integer: the values the page's control holds; Normalize clamps to them.
+    int Low = INT32_MIN;
+    int High = INT32_MAX;
+    // Where the value lives; empty for a field described but kept by hand.
+    std::function<int(const TConfigModel &)> Get;
+    std::function<void(TConfigModel &, int)> Set;
+    std::function<QByteArray(const TConfigModel &)> GetBytes; // every byte of the field
+    std::function<void(TConfigModel &, const QByteArray &)> SetBytes; // cut or zero-filled to size
 
     static TFieldSpec Byte(const QString &key, const QString &caption) { return {key, caption, Integer, 0, 0xFF}; }
     static TFieldSpec Word(const QString &key, const QString &caption) { return {key, caption, Integer, 0, 0xFFFF}; }
     static TFieldSpec Flag(const QString &key, const QString &caption) { return {key, caption, Integer, INT32_MIN, INT32_MAX}; }
     static TFieldSpec HexBytes(const QString &key, const QString &caption, int bytes) { return {key, caption, Hex, 0, bytes}; }
+
+    // A byte or 16-bit member of model M, with its default and the range its control holds.
+    template <class M, class T>
+    static TFieldSpec Number(T M::*member, const QString &key, const QString &caption, int def,
+                             int low = INT32_MIN, int high = INT32_MAX)
+    {
+        static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>, "a byte or a word");
+        TFieldSpec f = sizeof(T) == 1 ? Byte(key, caption) : Word(key, caption);
+        f.Default = def;
+        f.Low = low;
+        f.High = high;
+        f.Get = [member](const TConfigModel &m) { return int(static_cast<const M &>(m).*member); };
+        f.Set = [member](TConfigModel &m, int v) { static_cast<M &>(m).*member = T(v); };
+        return f;
+    }
+    // A fixed byte array member of model M, stored as hex text of all its bytes.
+    template <class M, size_t N>
+    static TFieldSpec Bytes(std::array<uint8_t, N> M::*member, const QString &key, const QString &caption)
+    {
+        TFieldSpec f = HexBytes(key, caption, int(N));
+        f.GetBytes = [member](const TConfigModel &m) {
+            const auto &a = static_cast<const M &>(m).*member;
+            return QByteArray(reinterpret_cast<const char *>(a.data()), qsizetype(N));
+        };
+        f.SetBytes = [member](TConfigModel &m, const QByteArray &bytes) {
+            auto &a = static_cast<M &>(m).*member;
+            a.fill(0);
+            std::copy_n(bytes.constData(), std::min<size_t>(N, size_t(bytes.size())), a.begin());
+        };
+        return f;
+    }
 
     // Whether `text` is a value of this field; `reason` (may be null) says what is wrong.
     bool Accepts(const QString &text, QString *reason = nullptr) const;
@@ -78,20 +128,28 @@ public:
     // An entry for a value of field `key` that this page cannot take.
     TInvalidField Invalid(const QString &key, const QString &value, const QString &reason) const;
 
-    // Every field back to its default.
-    virtual void InitConfig(bool force) = 0;
+    // Every field back to its default. By default the declared fields.
+    virtual void InitConfig(bool force) { (void)force; InitFields(); }
 
     // What showing the fields in the controls and reading them back would make of them: flag
     // bytes keep only this page's bits, values are held to the ranges and item lists of their
     // controls. The headless page runs it where the frame would run Controls2Config, so both
     // send the same bytes for the same document.
-    virtual void Normalize() {}
+    virtual void Normalize() { ClampFields(); }
 
     // Writes every field under ComponentName(). Fields only; the caller has already taken
-    // the controls into the fields.
-    virtual void SaveConfig(TMemIniFile &F) const = 0;
+    // the controls into the fields. By default the declared fields, in their order.
+    virtual void SaveConfig(TMemIniFile &F) const { SaveFields(F); }
     // Reads every key of the section; a missing or unusable value keeps the current field.
-    virtual void LoadConfig(const TMemIniFile &F) = 0;
+    // By default the declared fields.
+    virtual void LoadConfig(const TMemIniFile &F) { LoadFields(F); }
+
+    // The declared fields (those that say where they live): defaults, into and out of the
+    // page's section, held to the ranges of their controls.
+    void InitFields();
+    void SaveFields(TMemIniFile &F) const;
+    void LoadFields(const TMemIniFile &F);
+    void ClampFields();
 
     // Usage text "key:value;..." as the controls would show the fields; empty for nothing.
     virtual QString GetReportUse() const { return QString(); }

@@ -16,24 +16,8 @@ QList<TFieldSpec> TPlaceholderConfig::Fields() const
 {
     if (!OwnHFBits())
         return {};
-    return {TFieldSpec::Byte(QStringLiteral("EnableFlagsHF"), QStringLiteral("13.56 MHz enable byte"))};
-}
-
-void TPlaceholderConfig::InitConfig(bool)
-{
-    _EnableFlagsHF = FDefaultHF;
-}
-
-void TPlaceholderConfig::SaveConfig(TMemIniFile &F) const
-{
-    if (OwnHFBits())
-        F.WriteInteger(FSection, QStringLiteral("EnableFlagsHF"), _EnableFlagsHF);
-}
-
-void TPlaceholderConfig::LoadConfig(const TMemIniFile &F)
-{
-    if (OwnHFBits())
-        _EnableFlagsHF = ReadByte(F, FSection, QStringLiteral("EnableFlagsHF"), _EnableFlagsHF);
+    return {TFieldSpec::Number(&TPlaceholderConfig::_EnableFlagsHF, QStringLiteral("EnableFlagsHF"),
+                               QStringLiteral("13.56 MHz enable byte"), FDefaultHF)};
 }
 
 bool TPlaceholderConfig::SharesHF() const

@@ -17,10 +17,8 @@ public:
     QString Caption() const override { return FCaption; }
     std::unique_ptr<TConfigModel> Clone() const override { return std::make_unique<TPlaceholderConfig>(*this); }
     QList<TFieldSpec> Fields() const override;
-    void InitConfig(bool force) override;
+    // Defaults, saving and loading come from the declared field.
     void Normalize() override { NormalizeSharedHF(); }
-    void SaveConfig(TMemIniFile &F) const override;
-    void LoadConfig(const TMemIniFile &F) override;
     void PrepareTransmit(QStringList &commands) const override;
     void PrepareReceive(QStringList &commands) const override;
 
