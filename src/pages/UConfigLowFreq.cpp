@@ -125,70 +125,32 @@ void TLowFreqConfig::SwitchState(int state)
     }
 }
 
-void TLowFreqConfig::PrepareTransmit(QStringList &commands) const
+QList<TCommandSpec> TLowFreqConfig::Commands() const
 {
-    commands.append(QString::asprintf("0440%02X", EnableFlagsLF));
-    AppendSharedHFWrite(commands, _EnableFlagsHF);
-    commands.append(QString::asprintf("0425%02X00%02X%02X", ReadMode, FirstBlock, NrOfBlocks));
-    if (IsZentaModel(ReaderType)) {
-        commands.append(QString::asprintf("0426%02X", ConfigICLASS));
-        // The length never claims more than the 12 bytes the command carries.
-        commands.append(QString::asprintf("0427%02X%02X", EMV_Flags, std::min<int>(EMV_AIDLen, EMV_AID_SIZE)) +
-                        BytesToHex(EMV_AID.data(), EMV_AID_SIZE) +
-                        QString::asprintf("%02X%02X%02X%04X", EMV_FileNo, EMV_RecNo, EMV_MaxRecNo, EMV_SearchTag));
-    }
+    // Felica, EMVCo and the iCLASS option exist only on ZENTA readers.
+    const auto zenta = [] { return IsZentaModel(ReaderType); };
+    const QString none;
+    return {
+        {0x440, {}, {{QStringLiteral("EnableFlagsLF")}}},
+        {0x420, {}, {}, true},
+        // The second byte is reserved and always 00.
+        {0x425, {}, {{QStringLiteral("ReadMode")}, {none, QByteArray(1, '\0')}, {QStringLiteral("FirstBlock")},
+                     {QStringLiteral("NrOfBlocks")}}},
+        {0x426, zenta, {{QStringLiteral("ConfigICLASS")}}},
+        // The AID and its length come as one; the length never claims more than the 12 bytes
+        // the command carries.
+        {0x427, zenta, {{QStringLiteral("EMV_Flags")},
+                        {QStringLiteral("EMV_AIDLen"), {}, 1, EMV_AID_SIZE},
+                        {QStringLiteral("EMV_AID"), {}, 1},
+                        {QStringLiteral("EMV_FileNo")},
+                        {QStringLiteral("EMV_RecNo")},
+                        {QStringLiteral("EMV_MaxRecNo")},
+                        {QStringLiteral("EMV_SearchTag")}}},
+    };
 }
 
-void TLowFreqConfig::PrepareReceive(QStringList &commands) const
+void TLowFreqConfig::Receive(int cmd, const QString &, const uint8_t *buf, int buflen)
 {
-    commands.append(QStringLiteral("0440"));
-    commands.append(QStringLiteral("0425"));
-    if (IsZentaModel(ReaderType)) {
-        commands.append(QStringLiteral("0426"));
-        commands.append(QStringLiteral("0427"));
-    }
-    AppendSharedHFRead(commands);
-}
-
-void TLowFreqConfig::Receive(int cmd, const QString &args, const uint8_t *buf, int buflen)
-{
-    (void)args;
-    if (ReceiveSharedHF(cmd, buf, buflen))
-        return;
-    switch (cmd & 0xFFF) {
-    case 0x440:
-        if (buflen > 0)
-            EnableFlagsLF = buf[0];
-        break;
-    case 0x425:
-        if (buflen > 0)
-            ReadMode = buf[0];
-        if (buflen > 2)
-            FirstBlock = buf[2];
-        if (buflen > 3)
-            NrOfBlocks = buf[3];
-        break;
-    case 0x426:
-        if (buflen > 0)
-            ConfigICLASS = buf[0];
-        break;
-    case 0x427:
-        if (buflen > 0)
-            EMV_Flags = buf[0];
-        if (buflen > 13) {
-            EMV_AIDLen = buf[1];
-            std::copy(buf + 2, buf + 2 + EMV_AID_SIZE, EMV_AID.begin());
-        }
-        if (buflen > 14)
-            EMV_FileNo = buf[14];
-        if (buflen > 15)
-            EMV_RecNo = buf[15];
-        if (buflen > 16)
-            EMV_MaxRecNo = buf[16];
-        if (buflen > 18)
-            EMV_SearchTag = uint16_t(buf[17] << 8 | buf[18]);
-        break;
-    default:
-        break;
-    }
+    if (!ReceiveSharedHF(cmd, buf, buflen))
+        ReceiveDeclared(cmd, buf, buflen);
 }

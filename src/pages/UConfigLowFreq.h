@@ -68,8 +68,8 @@ public:
     QString GetReportUse() const override;
     int GetState() const override;
     void SwitchState(int state) override;
-    void PrepareTransmit(QStringList &commands) const override;
-    void PrepareReceive(QStringList &commands) const override;
+    // The command lists and the replies come from the declared commands.
+    QList<TCommandSpec> Commands() const override;
 
     // How the controls show the EMVCo option bits (a byte without the marker shows as EMVCo
     // off, automatic select and search-tag value).

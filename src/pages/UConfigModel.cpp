@@ -158,6 +158,103 @@ void TConfigModel::ClampFields()
             f.Set(*this, std::clamp(f.Get(*this), std::max(f.Low, f.Min), std::min(f.High, f.Max)));
 }
 
+namespace {
+
+// Bytes an item takes in a payload.
+int ItemWidth(const TPayloadItem &item, const std::optional<TFieldSpec> &field)
+{
+    if (item.Key.isEmpty())
+        return int(item.Literal.size());
+    if (!field)
+        return 0;
+    if (field->Kind == TFieldSpec::Hex)
+        return field->Max;
+    return field->Max > 0xFF ? 2 : 1;
+}
+
+} // namespace
+
+void TConfigModel::AppendWrites(QStringList &commands) const
+{
+    for (const TCommandSpec &c : Commands()) {
+        if (c.When && !c.When())
+            continue;
+        if (c.SharedHF) {
+            AppendSharedWrite(commands);
+            continue;
+        }
+        QString text = QString::asprintf("%04X", c.Code);
+        for (const TPayloadItem &item : c.Payload) {
+            if (item.Key.isEmpty()) {
+                text += BytesToHex(reinterpret_cast<const uint8_t *>(item.Literal.constData()), int(item.Literal.size()));
+                continue;
+            }
+            const std::optional<TFieldSpec> f = FindField(item.Key);
+            if (!f)
+                continue;
+            if (f->GetBytes) {
+                const QByteArray bytes = f->GetBytes(*this);
+                text += BytesToHex(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
+            } else if (f->Get) {
+                const int v = std::min(f->Get(*this), item.WriteMax);
+                text += ItemWidth(item, f) == 2 ? QString::asprintf("%04X", v & 0xFFFF) : QString::asprintf("%02X", v & 0xFF);
+            }
+        }
+        commands.append(text);
+    }
+}
+
+void TConfigModel::AppendReads(QStringList &commands) const
+{
+    bool shared = false;
+    for (const TCommandSpec &c : Commands()) {
+        if (c.When && !c.When())
+            continue;
+        if (c.SharedHF)
+            shared = true;
+        else
+            commands.append(QString::asprintf("%04X", c.Code));
+    }
+    if (shared)
+        AppendSharedRead(commands);
+}
+
+bool TConfigModel::ReceiveDeclared(int cmd, const uint8_t *buf, int buflen)
+{
+    const QList<TCommandSpec> commands = Commands();
+    const auto c = std::find_if(commands.cbegin(), commands.cend(),
+                                [cmd](const TCommandSpec &c) { return !c.SharedHF && c.Code == (cmd & 0xFFF); });
+    if (c == commands.cend())
+        return false;
+    // Where every item starts, and where each group ends: a group is taken only whole.
+    QList<std::optional<TFieldSpec>> fields;
+    QList<int> offsets;
+    QMap<int, int> groupEnd;
+    int offset = 0;
+    for (const TPayloadItem &item : c->Payload) {
+        fields.append(item.Key.isEmpty() ? std::nullopt : FindField(item.Key));
+        offsets.append(offset);
+        offset += ItemWidth(item, fields.last());
+        if (item.Group)
+            groupEnd[item.Group] = offset;
+    }
+    for (int i = 0; i < c->Payload.size(); ++i) {
+        const TPayloadItem &item = c->Payload[i];
+        const std::optional<TFieldSpec> &f = fields[i];
+        if (!f)
+            continue;
+        const int at = offsets[i];
+        const int width = ItemWidth(item, f);
+        if (buflen < (item.Group ? groupEnd[item.Group] : at + width))
+            continue;
+        if (f->SetBytes)
+            f->SetBytes(*this, QByteArray(reinterpret_cast<const char *>(buf + at), width));
+        else if (f->Set)
+            f->Set(*this, width == 2 ? (buf[at] << 8 | buf[at + 1]) : buf[at]);
+    }
+    return true;
+}
+
 bool TConfigModel::IsDataReply(int cmd)
 {
     if (cmd < 0)

@@ -94,6 +94,28 @@ struct TFieldSpec {
     bool Accepts(const QString &text, QString *reason = nullptr) const;
 };
 
+// One item of a command's payload: a declared field, or literal bytes that are sent as they
+// are and skipped in a reply. Items of one non-zero group are taken from a reply together or
+// not at all (a length byte and its array).
+struct TPayloadItem {
+    QString Key;            // a declared field; empty for a literal
+    QByteArray Literal;     // the bytes of a literal
+    int Group = 0;
+    int WriteMax = INT32_MAX; // a number is written as at most this (the used length of an array)
+};
+
+// A reader command of a page: its code, the reader condition under which the page sends and
+// reads it, and the layout of its payload. The write command is the code and the payload;
+// the read command is the bare code; a reply is taken item by item only as far as it reaches.
+// A command with `SharedHF` set stands for the shared 13.56 MHz byte: its write is merged
+// where it stands in the list, its read comes after the page's other reads.
+struct TCommandSpec {
+    int Code = 0;
+    std::function<bool()> When; // empty: always
+    QList<TPayloadItem> Payload;
+    bool SharedHF = false;
+};
+
 // One line for a message about a value a page cannot take: page, field, key, value, reason.
 QString InvalidFieldText(const TInvalidField &field);
 
@@ -165,8 +187,16 @@ public:
     // are dropped here; everything else reaches Receive() with a buffer length held to 0..2048.
     void OnReceive(int cmd, const QString &args, const uint8_t *buf, int buflen);
 
-    virtual void PrepareTransmit(QStringList &commands) const = 0;
-    virtual void PrepareReceive(QStringList &commands) const = 0;
+    // By default the declared commands (Commands()).
+    virtual void PrepareTransmit(QStringList &commands) const { AppendWrites(commands); }
+    virtual void PrepareReceive(QStringList &commands) const { AppendReads(commands); }
+
+    // The page's reader commands, in the order it writes them.
+    virtual QList<TCommandSpec> Commands() const { return {}; }
+    // The write commands whose condition holds, in declared order.
+    void AppendWrites(QStringList &commands) const;
+    // The read commands whose condition holds, the shared byte's last.
+    void AppendReads(QStringList &commands) const;
 
     // Status nibble of a reply code (bits 12 to 15).
     static int ReplyStatus(int cmd) { return cmd < 0 ? -1 : (cmd >> 12) & 0xF; }
@@ -174,8 +204,19 @@ public:
     static bool IsDataReply(int cmd);
 
 protected:
-    // `cmd` is the full code (status included) of a reply that IsDataReply accepted.
-    virtual void Receive(int cmd, const QString &args, const uint8_t *buf, int buflen) = 0;
+    // `cmd` is the full code (status included) of a reply that IsDataReply accepted. By
+    // default the declared commands take it.
+    virtual void Receive(int cmd, const QString &args, const uint8_t *buf, int buflen)
+    {
+        (void)args;
+        ReceiveDeclared(cmd, buf, buflen);
+    }
+    // A reply to a declared command into its fields, as far as it reaches; false when no
+    // declared command has the code (the shared byte is the model's own business).
+    bool ReceiveDeclared(int cmd, const uint8_t *buf, int buflen);
+    // The shared byte's write and read; nothing for a page that owns none of it.
+    virtual void AppendSharedWrite(QStringList &commands) const { (void)commands; }
+    virtual void AppendSharedRead(QStringList &commands) const { (void)commands; }
 
     // INI helpers shared by the pages. A value that is missing, not a number or outside the
     // field's range keeps the current value, so a hand-edited file never wraps a number around.
@@ -212,6 +253,8 @@ public:
     static void AppendSharedHFWrite(QStringList &commands, uint8_t flags);
 
 protected:
+    void AppendSharedWrite(QStringList &commands) const override { AppendSharedHFWrite(commands, _EnableFlagsHF); }
+    void AppendSharedRead(QStringList &commands) const override { AppendSharedHFRead(commands); }
     // Stores the first byte of a 0x420 reply whole; returns whether the reply was 0x420.
     bool ReceiveSharedHF(int cmd, const uint8_t *buf, int buflen);
     // Keeps only this page's bits, as Controls2Config rebuilds them from the check boxes.
