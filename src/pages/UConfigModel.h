@@ -137,16 +137,16 @@ public:
     // The values of the page's section in `F` that its fields cannot take (only the keys the
     // page knows; what is missing is no error). A read sees the first of two equal keys, so
     // only that one is checked.
-    QList<TInvalidField> CheckConfig(const TMemIniFile &F) const;
+    virtual QList<TInvalidField> CheckConfig(const TMemIniFile &F) const;
     // The values the page took from a document without a check (LoadConfig keeps the field
     // as it was for them) and that nothing has replaced since: the page holds something other
     // than what its document says, and must not send it.
-    QList<TInvalidField> InvalidFields() const;
+    virtual QList<TInvalidField> InvalidFields() const;
     // Notes which of the page's keys in `F` were unusable (and forgets those that are usable
     // now); called after LoadConfig.
-    void NoteLoadedValues(const TMemIniFile &F);
+    virtual void NoteLoadedValues(const TMemIniFile &F);
     // Every field holds a value of its own again (defaults, or what the controls show).
-    void ForgetInvalidValues() { FInvalid.clear(); }
+    virtual void ForgetInvalidValues() { FInvalid.clear(); }
     // An entry for a value of field `key` that this page cannot take.
     TInvalidField Invalid(const QString &key, const QString &value, const QString &reason) const;
 

@@ -4,6 +4,7 @@
 #include "PageFixtures.h"
 #include "TestRegistry.h"
 
+#include "pages/UCompositeModel.h"
 #include "pages/UEmptyPage.h"
 #include "pages/UHeadlessPage.h"
 
@@ -61,6 +62,33 @@ QStringList commandsStartingWith(const QStringList &list, const QString &prefix)
 }
 
 } // namespace
+
+// A page declared only by tables: a byte and a word, one command carrying both.
+class TDeclaredModel : public TConfigModel {
+public:
+    TDeclaredModel(const QString &section, int code) : FSection(section), FCode(code) { InitConfig(true); }
+    uint8_t Value = 0;
+    uint16_t Word = 0;
+    QString ComponentName() const override { return FSection; }
+    std::unique_ptr<TConfigModel> Clone() const override { return std::make_unique<TDeclaredModel>(*this); }
+    QList<TFieldSpec> Fields() const override
+    {
+        return {TFieldSpec::Number(&TDeclaredModel::Value, "Value", "Value", 7, 0, 100),
+                TFieldSpec::Number(&TDeclaredModel::Word, "Word", "Word", 0x1234)};
+    }
+    QList<TCommandSpec> Commands() const override { return {{FCode, {}, {{"Value"}, {"Word"}}}}; }
+
+private:
+    QString FSection;
+    int FCode;
+};
+
+// The output protocol page's shape: a page that only holds others.
+class TOuterModel : public TCompositeModel {
+public:
+    QString ComponentName() const override { return QStringLiteral("FrameWiegMags"); }
+    std::unique_ptr<TConfigModel> Clone() const override { return std::make_unique<TOuterModel>(*this); }
+};
 
 class TestConfigModel : public QObject {
     Q_OBJECT
@@ -335,6 +363,63 @@ private slots:
         QVERIFY(!text.contains(QChar(0x85)));
         QVERIFY(text.contains("K=1<ESC>[2J??xxx"));
         QVERIFY(text.endsWith("x...): bad"));
+    }
+
+    // A page made of pages: its own fields and commands first, then every inner page in its
+    // order, each in its own section; replies reach the inner pages; a clone is deep.
+    void compositePage()
+    {
+        TOuterModel outer;
+        outer.AddInner(std::make_unique<TDeclaredModel>("FrameWiegand", 0x520));
+        outer.AddInner(std::make_unique<TDeclaredModel>("FrameMagstripe", 0x530));
+        auto &wiegand = static_cast<TDeclaredModel &>(outer.Inner(0));
+        auto &magstripe = static_cast<TDeclaredModel &>(outer.Inner(1));
+        wiegand.Value = 1;
+        outer.InitConfig(true);
+        QCOMPARE(int(wiegand.Value), 7);
+        QCOMPARE(int(magstripe.Word), 0x1234);
+
+        QStringList reads, writes;
+        outer.PrepareReceive(reads);
+        outer.PrepareTransmit(writes);
+        QCOMPARE(reads, (QStringList{"0520", "0530"}));
+        QCOMPARE(writes, (QStringList{"0520071234", "0530071234"}));
+
+        const uint8_t reply[] = {0x11, 0xAB, 0xCD};
+        outer.OnReceive(0x520, "11ABCD", reply, 3);
+        outer.OnReceive(0x530, "11AB", reply, 2); // too short for the word
+        QCOMPARE(int(wiegand.Value), 0x11);
+        QCOMPARE(int(wiegand.Word), 0xABCD);
+        QCOMPARE(int(magstripe.Value), 0x11);
+        QCOMPARE(int(magstripe.Word), 0x1234);
+        outer.OnReceive(0x5530, "22", reply, 1); // refused: no data
+        QCOMPARE(int(magstripe.Value), 0x11);
+
+        magstripe.Value = 200;
+        outer.Normalize();
+        QCOMPARE(int(magstripe.Value), 100); // the control's range
+
+        TMemIniFile F;
+        outer.SaveConfig(F);
+        QCOMPARE(F.ReadSections(), (QStringList{"FrameWiegand", "FrameMagstripe"}));
+        auto copy = outer.Clone();
+        auto &copied = static_cast<TOuterModel &>(*copy);
+        static_cast<TDeclaredModel &>(copied.Inner(0)).Value = 99;
+        QCOMPARE(int(wiegand.Value), 0x11);
+        copied.InitConfig(true);
+        copied.LoadConfig(F);
+        QCOMPARE(int(static_cast<TDeclaredModel &>(copied.Inner(0)).Word), 0xABCD);
+        QCOMPARE(int(static_cast<TDeclaredModel &>(copied.Inner(1)).Value), 100);
+
+        TMemIniFile bad;
+        bad.SetStrings({"[FrameMagstripe]", "Value=300"});
+        const QList<TInvalidField> invalid = outer.CheckConfig(bad);
+        QCOMPARE(invalid.size(), 1);
+        QCOMPARE(invalid.first().Section, QString("FrameMagstripe"));
+        outer.NoteLoadedValues(bad);
+        QCOMPARE(outer.InvalidFields().size(), 1);
+        outer.ForgetInvalidValues();
+        QVERIFY(outer.InvalidFields().isEmpty());
     }
 
     void headlessSaveWritesWhatTheControlsWouldHold()
