@@ -445,7 +445,7 @@ int TReaderSim::replyDelay()
         delay += FOptions.Late.value(FCommandCount);
         emit logLine(QStringLiteral("(reply to command %1 held back %2 ms)").arg(FCommandCount).arg(FOptions.Late.value(FCommandCount)));
         // A reader answers in order: what comes after waits for this one.
-        FBusyUntil = std::max(FBusyUntil, FClock.elapsed() + delay);
+        FLateUntil = std::max(FLateUntil, FClock.elapsed() + delay);
     }
     return delay;
 }
@@ -796,7 +796,15 @@ void TReaderSim::send(const QByteArray &bytes, int delayMs, int lineBaud)
         for (char &c : all)
             c = Garbled(c);
     }
-    const qint64 due = std::max(FClock.elapsed() + std::max(0, delayMs), FBusyUntil);
+    const qint64 now = FClock.elapsed();
+    qint64 due = now + std::max(0, delayMs);
+    if (FLateUntil >= now) {
+        // Busy with a late reply: the rest follows it one by one, a little apart, as a reader
+        // that works through its commands in order.
+        due = std::max(due, FLastDue + 20);
+        FLateUntil = std::max(FLateUntil, due);
+    }
+    FLastDue = std::max(FLastDue, due);
     // Keep the order of sending among equal times; an earlier due time overtakes.
     int pos = int(FQueue.size());
     while (pos > 0 && FQueue.at(pos - 1).Due > due)

@@ -131,7 +131,8 @@ private:
     int FAddress = 0;
     int FBaud = 0;
     int FLineBaud = 0;
-    qint64 FBusyUntil = 0; // a late reply holds every later one back until then
+    qint64 FLateUntil = -1; // while a late reply is pending, replies leave in order after it
+    qint64 FLastDue = 0;   // when the last queued bytes leave
 
     // lock
     bool FUnlocked = false;
