@@ -182,6 +182,8 @@ private slots:
         row(c, "noise", both, {"--noise"}, none, true, {}, "connected");
         row(c, "dropped reply", both, {"--drop", "2"}, none, false, {kIdentifyFailed}, "usable");
         row(c, "reader at another baud rate", both, {"--line-baud", "9600"}, none, false, {kIdentifyFailed}, "open");
+        row(c, "slow reader", both, {"--latency", "400"}, none, true, {}, "connected");
+        row(c, "reader slower than the time-out", both, {"--latency", "1200"}, none, false, {kIdentifyFailed}, "open");
 
         // ---- console: a test button after a good connection (not verbose: no dialogs)
         const QString k = QStringLiteral("console");
@@ -198,6 +200,8 @@ private slots:
         row(k, "reply from another address", osdp, {"--reply-address", "6=3"}, version, false, {}, "usable");
         row(k, "unplugged", both, {"--drop", "6", "--hangup-after", "6"}, version, false, {kLost}, "closed");
         row(k, "noise", both, {"--noise"}, version, true, {}, "usable");
+        // While connected over OSDP the reader is polled: a slow one answers polls slowly too.
+        row(k, "slow reader", both, {"--latency", "400"}, version, true, {}, "usable");
 
         // ---- zentactl cmd: commands typed on the command line (verbose)
         const QString m = QStringLiteral("cmd");
