@@ -215,6 +215,13 @@ void TCommLink::processByte(uint8_t b)
         break;
     case TRxAssembler::evPacket: {
         const QByteArray packet = FRx.packet;
+        if (CheckOsdpReply(reinterpret_cast<const uint8_t *>(packet.constData()), int(packet.size()), FDeviceAddr) == osdpBadCrc) {
+            // A start byte in line noise makes a false packet of the bytes behind it, real ones
+            // among them: look again from the next start byte, before what is still queued.
+            const qsizetype next = packet.indexOf(char(OSDP_SOM), 1);
+            if (next > 0)
+                FRxQueue.insert(FRxPos, packet.mid(next));
+        }
         processPacket(packet);
         break;
     }
@@ -431,7 +438,9 @@ void TCommLink::discardPending()
     const QByteArray early = FPort->isOpen() ? FPort->readAll() : QByteArray();
     if (!early.isEmpty())
         ReceiveBytes(early);
-    FRx.Reset();
+    // The module updates talk to their module through lines of their own: left as they are.
+    if (FBootMode == bmIDLE)
+        FRx.Reset();
 }
 
 bool TCommLink::TransmitAll(const QStringList &commands)

@@ -582,6 +582,11 @@ private slots:
         QTest::newRow("osdp bad CRC") << true << "0420" << none << badCrc << false << -1 << timeout << QStringList{};
         QTest::newRow("osdp other address") << true << "0420" << none << TScriptedReader::osdpLine(QStringLiteral("0420AC"), 5) << false << -1
                                             << timeout << QStringList{};
+        // A start byte and a length in the noise take the front of the real reply into a false
+        // packet; its CRC fails and the real one is found again behind it.
+        QTest::newRow("osdp start byte in the noise") << true << "0420" << none
+                                                      << QByteArray::fromHex("53800C00") + TScriptedReader::osdpLine(QStringLiteral("0420AC"))
+                                                      << true << 0x420 << QString() << QStringList{"0420AC"};
         QByteArray echo = TScriptedReader::osdpLine(QStringLiteral("0420AC"));
         echo[1] = 0; // a command, not a reply: our own packet echoed by the line
         QTest::newRow("osdp echo of a command") << true << "0420" << none << echo << false << -1 << timeout << QStringList{};
