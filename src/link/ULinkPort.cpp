@@ -153,6 +153,19 @@ bool TSerialLinkPort::open()
     FPort->setStopBits(FStopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     FPort->setFlowControl(QSerialPort::NoFlowControl);
     FOpenError.clear();
+#ifdef Q_OS_UNIX
+    // The port itself honours only locks in its own format and takes a lock of a terminal
+    // program (the process number alone) for stale: a live lock of another program is
+    // respected here.
+    {
+        QString program;
+        const qint64 owner = LockOwner(DevicePath(FName), &program);
+        if (owner > 0 && owner != ::getpid()) {
+            FOpenError = QStringLiteral("The port is in use by ") + ProcessName(owner, program);
+            return false;
+        }
+    }
+#endif
     if (!FPort->open(QIODevice::ReadWrite)) {
         explainOpenFailure();
         return false;
