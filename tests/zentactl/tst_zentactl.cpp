@@ -106,6 +106,8 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains(QLatin1String("  cmd ")));
         QVERIFY(r.out.contains(QLatin1String("  ports ")));
+        for (const QString &line : r.out.split(QLatin1Char('\n')))
+            QVERIFY2(line.size() <= 80, qPrintable(line));
         const TToolRun c = run({"cmd", "--help"});
         QCOMPARE(c.exitCode, 0);
         QVERIFY(c.out.startsWith(QLatin1String("Usage: zentactl cmd [options] --port P COMMAND...\n")));

@@ -43,4 +43,4 @@ int RunDecrypt(const QStringList &args)
 
 } // namespace
 
-ZENTACTL_VERB(decrypt, "decrypt", "Print the INI text of a configuration document.", RunDecrypt);
+ZENTACTL_VERB(decrypt, "decrypt", "Print the INI text of a configuration document (UTF-8).", RunDecrypt);

@@ -105,4 +105,4 @@ int RunEncrypt(const QStringList &args)
 
 } // namespace
 
-ZENTACTL_VERB(encrypt, "encrypt", "Write a plain INI configuration as a protected document (.rcf).", RunEncrypt);
+ZENTACTL_VERB(encrypt, "encrypt", "Write INI text (UTF-8) as a protected document (.rcf).", RunEncrypt);
