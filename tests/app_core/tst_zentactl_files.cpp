@@ -263,7 +263,7 @@ private slots:
         QTest::addColumn<QString>("verb");
         QTest::addColumn<QString>("kind");
         for (const char *verb : {"read", "encrypt"})
-            for (const char *kind : {"folder", "fifo", "device", "link to device"})
+            for (const char *kind : {"folder", "fifo", "device", "link to device", "missing folder"})
                 QTest::addRow("%s %s", verb, kind) << verb << kind;
     }
     void outputNotRegular()
@@ -271,9 +271,14 @@ private slots:
         QFETCH(QString, verb);
         QFETCH(QString, kind);
         QTemporaryDir dir;
-        const QString target = dir.filePath(QStringLiteral("target"));
+        QString target = dir.filePath(QStringLiteral("target"));
         mode_t type = S_IFDIR;
-        if (kind == QLatin1String("folder")) {
+        if (kind == QLatin1String("missing folder")) {
+            // Nothing to replace, but nothing can be written either: known before the reader
+            // is asked.
+            QVERIFY(QDir().mkdir(target));
+            target += QStringLiteral("/none/out.rcf");
+        } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkdir(target));
         } else if (kind == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
@@ -284,7 +289,12 @@ private slots:
                 QSKIP("cannot make a device node here (not root)");
             type = S_IFCHR;
         } else {
-            QVERIFY(QFile::link(QStringLiteral("/dev/null"), target));
+            // A link to a node of its own, never to the system's /dev/null: as root a save
+            // that follows the link would replace the node for every program on the machine.
+            const QString node = dir.filePath(QStringLiteral("node"));
+            if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("cannot make a device node here (not root)");
+            QVERIFY(QFile::link(node, target));
             type = S_IFCHR;
         }
         const QString ini = dir.filePath(QStringLiteral("in.ini"));
@@ -297,10 +307,10 @@ private slots:
         QVERIFY2(r.err.startsWith(QStringLiteral("Error: cannot write file \"%1\": ").arg(target)), qPrintable(r.err));
         QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
         struct stat st {};
-        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("target"))).constData(), &st), 0);
         QCOMPARE(st.st_mode & S_IFMT, type);
         QCOMPARE(Logged(sim.process()), QStringList());
-        QCOMPARE(Strays(dir.path(), {"target", "in.ini"}), QStringList());
+        QCOMPARE(Strays(dir.path(), {"target", "in.ini", "node"}), QStringList());
     }
 
     // An existing -o document that cannot be read would lose its other sections: read

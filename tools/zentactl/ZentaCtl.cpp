@@ -3,6 +3,8 @@
 #include "app/UDocuments.h"
 #include "link/UComm.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <cstdio>
@@ -113,10 +115,16 @@ int UsageError(const QCommandLineParser &parser, const QString &verb, const QStr
 bool CheckOutputPath(const QString &path)
 {
     QString error;
-    if (CheckOutputFile(path, error))
-        return true;
-    PrintError(error);
-    return false;
+    if (!CheckOutputFile(path, error)) {
+        PrintError(error);
+        return false;
+    }
+    // A folder that is not there is known now, not after a whole read of the reader.
+    if (!QFileInfo(path).absoluteDir().exists()) {
+        PrintError(QStringLiteral("Error: cannot write file \"%1\"\rNo such directory").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
 }
 
 int TConsolePrompts::MessageDlg(const QString &text, TMsgType type, int buttons, const QString &)
