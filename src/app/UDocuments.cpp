@@ -215,7 +215,36 @@ bool WriteDocumentLines(const QString &path, QStringList lines, QString &error)
 
 // ---- Documents ----------------------------------------------------------------------------------
 
-bool SaveDocument(TConfigSession &session, const QString &path)
+// A file that is there but cannot be read (damaged, another program's, too large) is not
+// overwritten behind the user's back: what it holds could not be merged, so it would be lost.
+static bool ReplaceUnreadable(const QString &path, const QString &readError, TUnreadableFile unreadable)
+{
+    switch (unreadable) {
+    case TUnreadableFile::Replace:
+        return true;
+    case TUnreadableFile::KeepAside: {
+        // Nobody is asked (the program is closing): the old file moves aside whole.
+        const QString aside = path + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        if (QFile::rename(path, aside))
+            return true;
+        ShowError(QStringLiteral("Error: cannot keep the unreadable file \"%1\" aside; it is not overwritten")
+                      .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    case TUnreadableFile::Ask:
+        break;
+    }
+    QString reason = readError;
+    if (reason.startsWith(QLatin1String("Error: ")))
+        reason = reason.mid(7);
+    const QString text = QStringLiteral("Warning: the file \"%1\" cannot be read, so what it holds cannot be kept:\r%2"
+                                        "\r\rReplace it with this configuration?")
+                             .arg(QDir::toNativeSeparators(path), reason);
+    return Prompts().MessageDlg(text, TMsgType::Warning, mbYes | mbNo) == mrYes;
+}
+
+bool SaveDocument(TConfigSession &session, const QString &path, TUnreadableFile unreadable)
 {
     // What the file holds already stays, apart from the sections the pages write: a section of
     // a page this build does not have survives. A protected file is read through the
@@ -223,9 +252,13 @@ bool SaveDocument(TConfigSession &session, const QString &path)
     TMemIniFile ini;
     {
         QStringList existing;
-        QString ignored;
-        if (ReadDocumentLines(path, existing, ignored))
+        QString readError;
+        if (ReadDocumentLines(path, existing, readError)) {
             ini.SetStrings(existing);
+        } else if (!ReplaceUnreadable(path, readError, unreadable)) {
+            Refresh(session);
+            return false;
+        }
     }
     session.SaveAllPages(ini);
     QString error;

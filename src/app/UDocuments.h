@@ -55,8 +55,15 @@ bool WriteDocumentLines(const QString &path, QStringList lines, QString &error);
 int FindDamagedLine(const QStringList &lines);
 
 // ---- Documents (every failure is shown through Prompts())
+// What a save does with a file at its path that exists but cannot be read.
+enum class TUnreadableFile {
+    Ask,       // ask whether to replace it (a save the user started)
+    Replace,   // replace it (the user said so beforehand, e.g. zentactl --force)
+    KeepAside, // rename it to "<path>.damaged" first (the working document at exit)
+};
 // Every page into `path`. Sections of the file already at `path` that no page writes are kept.
-bool SaveDocument(TConfigSession &session, const QString &path);
+bool SaveDocument(TConfigSession &session, const QString &path,
+                  TUnreadableFile unreadable = TUnreadableFile::Ask);
 // Where a document to load comes from.
 enum class TDocumentSource {
     Working, // the working document, or one named on the command line: missing or empty is no error

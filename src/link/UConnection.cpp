@@ -71,8 +71,15 @@ bool TCommLink::OpenComm(bool verbose)
         SetDeviceAddr(deviceaddr);
 
     if (!OpenPort()) {
-        if (verbose)
-            Prompts().MessageDlg(QStringLiteral("Error: failed to open %1").arg(GetComPort()), TMsgType::Error, mbOK);
+        if (verbose) {
+            // The system's reason (no such device, in use by another program, no permission)
+            // is what tells the technician what to do next.
+            QString text = QStringLiteral("Error: failed to open %1").arg(GetComPort());
+            const QString reason = PortErrorString();
+            if (!reason.isEmpty())
+                text += QStringLiteral("\r") + reason;
+            Prompts().MessageDlg(text, TMsgType::Error, mbOK);
+        }
         return false;
     }
     return Identify(verbose);

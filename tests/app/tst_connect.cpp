@@ -305,7 +305,7 @@ private slots:
         TConnectRig t;
         t.form.FormCreate({QStringLiteral("port=/dev/zenta-no-such-port")});
         t.clickConnect();
-        QCOMPARE(t.prompts.messageTexts(), QStringList{"Error: failed to open /dev/zenta-no-such-port"});
+        QCOMPARE(t.prompts.messageTexts(), QStringList{"Error: failed to open /dev/zenta-no-such-port\rNo such file or directory"});
         QVERIFY(!Connected);
     }
 

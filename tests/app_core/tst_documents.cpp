@@ -159,6 +159,54 @@ private slots:
         QCOMPARE(ini.ReadInteger("FrameMifare", "Value", -1), 42);
     }
 
+    // A file that is there but cannot be read is never overwritten unasked: Save asks, No keeps
+    // it byte for byte, Yes replaces it; the save at exit moves it aside whole.
+    void saveOverUnreadableFile_data()
+    {
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("ask, no") << int(TUnreadableFile::Ask) << int(mrNo) << false;
+        QTest::newRow("ask, yes") << int(TUnreadableFile::Ask) << int(mrYes) << true;
+        QTest::newRow("replace") << int(TUnreadableFile::Replace) << -1 << true;
+        QTest::newRow("keep aside") << int(TUnreadableFile::KeepAside) << -1 << true;
+    }
+    void saveOverUnreadableFile()
+    {
+        QFETCH(int, policy);
+        QFETCH(int, answer);
+        QFETCH(bool, saved);
+        TDocEnv env;
+        TFlowPages pages;
+        SetSample(pages);
+        const QString file = env.path(QStringLiteral("damaged.rcf"));
+        QString error;
+        QVERIFY(WriteDocumentLines(file, {"[FrameFuture]", "Answer=42"}, error));
+        QByteArray damaged = ReadAll(file);
+        damaged.chop(7); // a truncated body no longer decrypts
+        WriteAll(file, damaged);
+        if (answer >= 0)
+            env.prompts.answerMessage(answer);
+
+        QCOMPARE(SaveDocument(pages.session, file, TUnreadableFile(policy)), saved);
+        if (TUnreadableFile(policy) == TUnreadableFile::Ask) {
+            QCOMPARE(env.prompts.shown.size(), 1);
+            QVERIFY2(env.prompts.shown.first().text.startsWith(QLatin1String("Warning: the file \"")),
+                     qPrintable(env.prompts.shown.first().text));
+        } else {
+            QVERIFY(env.prompts.shown.isEmpty());
+        }
+        if (!saved) {
+            QCOMPARE(ReadAll(file), damaged);
+            return;
+        }
+        QCOMPARE(OpenProtected(file).ReadInteger("FrameLowFreq", "EnableFlagsLF", -1), 0x1B);
+        const bool aside = TUnreadableFile(policy) == TUnreadableFile::KeepAside;
+        QCOMPARE(QFile::exists(file + QStringLiteral(".damaged")), aside);
+        if (aside)
+            QCOMPARE(ReadAll(file + QStringLiteral(".damaged")), damaged);
+    }
+
     // New after Open keeps the file name; Save then writes the defaults over that file.
     void newAfterOpenKeepsName()
     {

@@ -343,7 +343,7 @@ private slots:
         t.link.SetComPort(QStringLiteral("COM4"));
         t.pair.a()->setOpenFails(true);
         QVERIFY(!t.link.OpenComm(verbose));
-        QCOMPARE(t.prompts.messageTexts(), verbose ? QStringList{"Error: failed to open COM4"} : QStringList{});
+        QCOMPARE(t.prompts.messageTexts(), verbose ? QStringList{"Error: failed to open COM4\rCannot open the port"} : QStringList{});
         QCOMPARE(t.connects, 0);
     }
 

@@ -57,7 +57,8 @@ int RunRead(const QStringList &args)
     reader.Session.InitAllPages(false);
     if (!reader.Session.ReadConfiguration())
         return ExitFailed;
-    if (!SaveDocument(reader.Session, output))
+    // An unreadable file got this far only with --force.
+    if (!SaveDocument(reader.Session, output, TUnreadableFile::Replace))
         return ExitFailed;
     Out() << "Configuration written to " << QDir::toNativeSeparators(output) << Qt::endl;
     return ExitOk;

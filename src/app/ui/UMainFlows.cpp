@@ -38,7 +38,7 @@ void TMainFlows::Install(TFormMain &form)
 
     // ---- Working document, command-line document, settings
     fill(h.LoadWorkingDocument, [this] { LoadDocument(Session(), DefaultDocumentName()); });
-    fill(h.SaveWorkingDocument, [this] { SaveDocument(Session(), DefaultDocumentName()); });
+    fill(h.SaveWorkingDocument, [this] { SaveDocument(Session(), DefaultDocumentName(), TUnreadableFile::KeepAside); });
     fill(h.LoadDocument, [this](const QString &path) { LoadDocument(Session(), path); });
     fill(h.LoadSettings, [&form] {
         TAppSettings &s = AppSettings();
