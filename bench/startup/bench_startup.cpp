@@ -10,8 +10,8 @@
 //   tool:  TFormMain with its flows, documents and settings (in a temporary per-user folder),
 //          FormCreate, show, render;
 //   bare:  a QMainWindow with the same bar of buttons and images, the logo, a list of the 16
-//          categories with their images and switches, the tabbed page area and the status
-//          lines, show, render.
+//          categories with their images and switches, the page area with its 16 sheets
+//          (hidden, as the tool's is at start) and the status lines, show, render.
 // The figure is the ratio of the medians, tool / bare. Goal: at most 2.5. With --all-frames
 // the tool also shows every configuration category once before it renders (the start-up as
 // it was when every frame was built at start), for comparison; the goal is judged on the plain
@@ -116,7 +116,10 @@ double BareRun()
         item->setSizeHint(QSize(300, 40));
         item->setData(Qt::DecorationRole + 1000, states.value(i % 2));
         tabs->addTab(new QWidget, images.value(i), item->text());
+        tabs->setTabVisible(i, false);
     }
+    // As in the tool, no category is selected at start and the page area is hidden.
+    tabs->hide();
     middle->addWidget(list);
     middle->addWidget(tabs, 1);
     outer->addLayout(middle, 1);
