@@ -2,6 +2,12 @@
 
 TModelPage::TModelPage(std::unique_ptr<TConfigModel> model) : FModel(std::move(model)) {}
 
+std::unique_ptr<TConfigModel> TModelPage::ReplaceModel(std::unique_ptr<TConfigModel> model)
+{
+    std::swap(FModel, model);
+    return model;
+}
+
 void TModelPage::InitConfig(bool force)
 {
     FModel->InitConfig(force);

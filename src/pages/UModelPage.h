@@ -15,6 +15,9 @@ public:
 
     TConfigModel &Model() { return *FModel; }
     const TConfigModel &Model() const { return *FModel; }
+    // Puts `model` (of the page's own type) in place of the page's model and hands back the
+    // old one: a frame built late takes over the model that stood alone until then.
+    std::unique_ptr<TConfigModel> ReplaceModel(std::unique_ptr<TConfigModel> model);
 
     void SetOnUpdateUI(TNotifyEvent handler) override { FOnUpdateUI = std::move(handler); }
     TNotifyEvent GetOnUpdateUI() const override { return FOnUpdateUI; }

@@ -8,6 +8,7 @@
 #include "app/UHeadlessPages.h"
 #include "app/ui/UMain.h"
 #include "app/ui/UMainFlows.h"
+#include "app/ui/UMyListView.h"
 #include "link/UComm.h"
 #include "pages/ui/UConfigLowFreq.h"
 #include "util/UGlobals.h"
@@ -116,7 +117,20 @@ struct TWindowRig {
         form.StartupTimer->stop();
         return true;
     }
-    TFrameLowFreq *lowFreq() const { return dynamic_cast<TFrameLowFreq *>(form.CategoryList[TFormMain::catOtherIds].frame); }
+    // The technologies page on show (its frame is built the first time it is shown).
+    TFrameLowFreq *lowFreq()
+    {
+        if (form.ActivePage() != TFormMain::catOtherIds)
+            form.SelectPage(TFormMain::catOtherIds);
+        return dynamic_cast<TFrameLowFreq *>(form.PageFrame(TFormMain::catOtherIds));
+    }
+    // Every configuration category shown once, so every frame is built.
+    void showAllPages()
+    {
+        for (int i = TFormMain::catBle; i <= TFormMain::catSettings; ++i)
+            form.SelectPage(i);
+        form.SelectPage(-1);
+    }
 };
 
 } // namespace
@@ -130,10 +144,102 @@ private slots:
     {
         TWindowRig rig;
         rig.form.FormCreate({});
-        QVERIFY(rig.lowFreq());
+        QCOMPARE(&rig.flows.Session(), &rig.form.Session());
         QCOMPARE(rig.flows.Session().Pages().size(), 12);
-        QCOMPARE(rig.flows.Session().Pages().at(7), static_cast<IMyFrame *>(rig.lowFreq()));
+        QCOMPARE(rig.flows.Session().Pages().at(7), rig.form.CategoryList[TFormMain::catOtherIds].frame);
+        QCOMPARE(rig.flows.Session().Pages().at(7)->ComponentName(), QStringLiteral("FrameLowFreq"));
         QCOMPARE(rig.flows.Session().SettingsPage(), rig.form.CategoryList[TFormMain::catSettings].frame);
+        QVERIFY(rig.lowFreq());
+    }
+
+    // A frame is built the first time its category is shown, and not before: until then the
+    // page's model holds the configuration, and the frame shows what it holds. Building it is
+    // no edit.
+    void frameBuiltWhenFirstShown()
+    {
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        for (int i = TFormMain::catBle; i <= TFormMain::catSettings; ++i)
+            QVERIFY2(!rig.form.PageFrame(i), qPrintable(QString::number(i)));
+        QVERIFY(!rig.form.findChild<TFrameLowFreq *>());
+
+        TMemIniFile ini;
+        ini.SetStrings({"[FrameLowFreq]", "EnableFlagsLF=4"});
+        rig.form.Session().LoadAllPages(ini);
+        rig.form.AllConfig2Controls();
+        ConfigModified = false;
+
+        rig.form.SelectPage(TFormMain::catOtherIds);
+        TConfigFrame *frame = rig.form.PageFrame(TFormMain::catOtherIds);
+        QVERIFY(frame);
+        QVERIFY(rig.form.PageControl->widget(TFormMain::catOtherIds)->isAncestorOf(frame));
+        QVERIFY(rig.lowFreq()->CheckEM4200->isChecked());
+        QVERIFY(!ConfigModified);
+        // The others are still waiting; showing the page again builds nothing new.
+        for (int i = TFormMain::catBle; i <= TFormMain::catSettings; ++i)
+            QCOMPARE(rig.form.PageFrame(i) != nullptr, i == TFormMain::catOtherIds);
+        rig.form.SelectPage(TFormMain::catSettings);
+        rig.form.SelectPage(TFormMain::catOtherIds);
+        QCOMPARE(rig.form.PageFrame(TFormMain::catOtherIds), frame);
+        QCOMPARE(rig.form.findChildren<TFrameLowFreq *>().size(), 1);
+        // An edit on the built frame reaches the window as an edit of the page.
+        rig.lowFreq()->CheckAWID->setChecked(true);
+        QVERIFY(ConfigModified);
+    }
+
+    // A read and a send with no frame built put the same commands on the wire as with every
+    // frame built, and what the read took in is on the technologies page when it is shown.
+    // The 13.56 MHz bits of pages the tool does not show yet survive both.
+    void unbuiltFramesSameWire()
+    {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("store.txt"));
+        WriteAll(state, "04207F\n044004\n");
+        QStringList wire[2];
+        for (int built = 0; built < 2; ++built) {
+            TWindowRig rig;
+            rig.form.FormCreate({});
+            QVERIFY(rig.connect({"--state", state, "--dump"}));
+            if (built)
+                rig.showAllPages();
+            rig.form.ReadClick();
+            rig.form.SendClick();
+            QCOMPARE(rig.prompts.messageTexts(), (QStringList{kDoneRead, kDoneSent}));
+            QVERIFY(!ConfigModified);
+            wire[built] = Received(rig.sim.process());
+            if (!built) {
+                for (int i = TFormMain::catBle; i <= TFormMain::catSettings; ++i)
+                    QVERIFY2(!rig.form.PageFrame(i), qPrintable(QString::number(i)));
+                QVERIFY(rig.lowFreq()->CheckEM4200->isChecked());
+                QVERIFY(rig.lowFreq()->CheckICLASS->isChecked());
+                QVERIFY(!ConfigModified);
+            }
+        }
+        QCOMPARE(wire[0], wire[1]);
+        QCOMPARE(wire[0].filter(QRegularExpression("^0420")), (QStringList{"0420", "04207F"}));
+        QCOMPARE(wire[0].last(), QStringLiteral("02F1"));
+    }
+
+    // The state icon of a page whose frame is not built switches the page as it would with
+    // the frame: the icon follows, the configuration is modified, and the frame built later
+    // shows the switched page.
+    void stateIconOfUnbuiltPage()
+    {
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        const int before = rig.form.ListViewCategories->ItemStateIndex(TFormMain::catOtherIds);
+        QVERIFY(before == 0 || before == 1);
+        QVERIFY(!ConfigModified);
+
+        rig.form.StateImageClick(TFormMain::catOtherIds);
+        QVERIFY(!rig.form.PageFrame(TFormMain::catOtherIds));
+        QCOMPARE(rig.form.ListViewCategories->ItemStateIndex(TFormMain::catOtherIds), 1 - before);
+        QVERIFY(ConfigModified);
+
+        rig.form.SelectPage(TFormMain::catOtherIds);
+        QVERIFY(rig.form.PageFrame(TFormMain::catOtherIds));
+        QCOMPARE(rig.form.CategoryList[TFormMain::catOtherIds].frame->GetState(), 1 - before);
+        QCOMPARE(rig.form.ListViewCategories->ItemStateIndex(TFormMain::catOtherIds), 1 - before);
     }
 
     // READ: the lock query, the list, the replies in the page's controls, "Done.".

@@ -126,6 +126,20 @@ private slots:
         QVERIFY(!form.PageControl->isVisibleTo(&form));
     }
 
+    // The category images are drawn once at start-up: the list and the sheets' tabs show the
+    // same icons, not two drawings of them.
+    void categoryImagesDrawnOnce()
+    {
+        TFormMain form;
+        form.FormCreate({});
+        for (int i = 0; i < TFormMain::CategoryCount; ++i) {
+            const int image = form.ListViewCategories->ItemImageIndex(i);
+            const QIcon listIcon = form.ListViewCategories->SmallImage(image);
+            QVERIFY(!listIcon.isNull());
+            QCOMPARE(form.PageControl->tabIcon(i).cacheKey(), listIcon.cacheKey());
+        }
+    }
+
     void userModeEntries_data()
     {
         QTest::addColumn<int>("tag");
@@ -899,7 +913,7 @@ private slots:
         form.SelectPage(TFormMain::catOtherIds);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        auto *page = dynamic_cast<QWidget *>(form.CategoryList[TFormMain::catOtherIds].frame);
+        QWidget *page = form.PageFrame(TFormMain::catOtherIds);
         QVERIFY(page);
         QCOMPARE(form.font().pointSizeF(), 12.0);
         for (const char *name : {"CheckOrvanQB", "LabelNrOfBlocks", "EditReadMode", "CheckEMVCo", "LabelProx", "Label13MHz"}) {
@@ -938,7 +952,7 @@ private slots:
         QVERIFY(form.width() >= TFormMain::MinimumWindowSize.width() && form.height() >= TFormMain::MinimumWindowSize.height());
         QVERIFY(TFormMain::MinimumWindowSize.width() <= 1024 && TFormMain::MinimumWindowSize.height() <= 640);
         form.SelectPage(TFormMain::catOtherIds);
-        auto *page = dynamic_cast<TFrameLowFreq *>(form.CategoryList[TFormMain::catOtherIds].frame);
+        auto *page = dynamic_cast<TFrameLowFreq *>(form.PageFrame(TFormMain::catOtherIds));
         QVERIFY(page);
         // Every row of the page on show: the edits make the Send button come up.
         page->CheckISO15693->setChecked(true);

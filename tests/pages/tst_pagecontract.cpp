@@ -8,6 +8,7 @@
 
 #include "pages/UHeadlessPage.h"
 #include "pages/UPageRegistry.h"
+#include "pages/ui/ULazyPage.h"
 #include "pages/ui/UPageFrames.h"
 
 #include <QtTest>
@@ -138,6 +139,52 @@ private slots:
                     QVERIFY2(SendList(*frame) == SendList(headless), what.constData());
                 }
                 ReaderType = 0;
+            }
+        }
+    }
+
+    // A frame built only when its category is first shown takes over the page's model as it
+    // stands: what it then saves and sends is what a frame built at start makes of the same
+    // document, at every field's edges, and the model is the same before and after.
+    void frameBuiltLateTakesTheModel_data() { addPages(); }
+    void frameBuiltLateTakesTheModel()
+    {
+        QFETCH(int, category);
+        const TPageInfo &info = Info(category);
+        THeadlessPage probe(CreatePageModel(info));
+        for (const TFieldSpec &field : probe.Model().Fields()) {
+            for (const QString &value : EdgeValues(field)) {
+                const QByteArray what = (field.Key + QLatin1Char('=') + value).toLatin1();
+                std::unique_ptr<TConfigFrame> early(CreatePageFrame(category));
+                TLazyPage late(info);
+                int notified = 0;
+                late.SetOnUpdateUI([&](IMyFrame *sender) {
+                    QCOMPARE(sender, static_cast<IMyFrame *>(&late));
+                    ++notified;
+                });
+                for (IMyFrame *page : {static_cast<IMyFrame *>(early.get()), static_cast<IMyFrame *>(&late)}) {
+                    page->InitConfig(true);
+                    Load(*page, field.Key, value);
+                    page->Config2Controls();
+                }
+                QVERIFY(!late.Built());
+                const QStringList before = Saved(late);
+                std::unique_ptr<TConfigFrame> frame(late.Build());
+                QVERIFY(frame);
+                QVERIFY(late.Built());
+                QCOMPARE(late.Frame(), frame.get());
+                QVERIFY(&late.Model() == &frame->Model());
+                QVERIFY2(Saved(late) == before, what.constData());
+                QCOMPARE(notified, 0); // building is no edit
+                early->Controls2Config();
+                late.Controls2Config();
+                QVERIFY2(Saved(late) == Saved(*early), what.constData());
+                for (uint8_t type : {uint8_t(0), uint8_t(1), uint8_t(9)}) {
+                    ReaderType = type;
+                    QVERIFY2(SendList(late) == SendList(*early), what.constData());
+                }
+                ReaderType = 0;
+                late.SetOnUpdateUI({});
             }
         }
     }

@@ -7,9 +7,11 @@
 #include "app/ui/UStyle.h"
 #include "dialogs/ui/UAbout.h"
 #include "pages/UMyFrame.h"
+#include "pages/UPageRegistry.h"
 #include "pages/ui/UConfigFrame.h"
 #include "pages/ui/UConfigLowFreq.h"
 #include "pages/ui/UEmptyFrame.h"
+#include "pages/ui/ULazyPage.h"
 #include "pages/ui/UPageFrames.h"
 #include "util/UGlobals.h"
 #include "util/UPrompts.h"
@@ -122,6 +124,7 @@ TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent), VersionInfo(std::ma
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowIcon(icons::AppIcon());
+    FSession.UpdateUI = [this] { UpdateUI(); };
     QFont f = font();
     f.setPointSize(WindowPointSize);
     setFont(f);
@@ -212,7 +215,8 @@ void TFormMain::CreateControls()
     lp.setColor(QPalette::Base, QColor(0xF6, 0xF7, 0xF9));
     lp.setColor(QPalette::Text, QColor(0x2B, 0x30, 0x38));
     ListViewCategories->setPalette(lp);
-    ListViewCategories->SetSmallImages(icons::CategoryImages(24, dpr), QSize(24, 24));
+    FCategoryImages = icons::CategoryImages(24, dpr);
+    ListViewCategories->SetSmallImages(FCategoryImages, QSize(24, 24));
     ListViewCategories->SetStateImages(icons::StateImages(dpr));
     ListViewCategories->SetGroups({{grpView, QStringLiteral("View")},
                                    {grpSettings, QStringLiteral("Settings")},
@@ -549,17 +553,24 @@ TCategoryContent TFormMain::CreateCategoryContent(int index)
     case catConsole: return window(Windows.FormComm);
     default: break;
     }
-    // The page registry gives every configuration category its frame; one the tool does not
-    // have yet passes its share of the shared 13.56 MHz byte through.
-    if (TConfigFrame *frame = CreatePageFrame(index))
-        return page(frame);
+    // The page registry gives every configuration category its page; one the tool does not
+    // have yet passes its share of the shared 13.56 MHz byte through. The model is made now,
+    // the frame when the category is first shown.
+    for (const TPageInfo &info : PageRegistry()) {
+        if (info.Category != index)
+            continue;
+        if (FLazyPages.size() < size_t(CategoryCount))
+            FLazyPages.resize(CategoryCount);
+        FLazyPages[index] = std::make_unique<TLazyPage>(info);
+        return TCategoryContent{FLazyPages[index].get(), nullptr, false};
+    }
     return page(new TFrameEmpty(QString::fromLatin1(kCategories[index].componentName)));
 }
 
 void TFormMain::CreateCategories()
 {
     CategoryList.assign(CategoryCount, TSettingsCategory());
-    const QList<QIcon> images = icons::CategoryImages(24, devicePixelRatioF());
+    const QList<QIcon> &images = FCategoryImages;
     for (int i = 0; i < CategoryCount; ++i) {
         const auto &design = kCategories[i];
         const QString caption = QString::fromLatin1(design.caption);
@@ -584,6 +595,8 @@ void TFormMain::CreateCategories()
             form->setVisible(true);
         } else if (content.widget) {
             layout->addWidget(wrapPage(content.widget));
+        } else if (content.frame) {
+            // A page whose frame comes when its category is first shown (EnsurePageBuilt).
         } else {
             // A window that does not exist in this build.
             form = new TFrameEmpty(QString(), sheet);
@@ -598,6 +611,31 @@ void TFormMain::CreateCategories()
         CategoryList[i] = {caption, i, content.frame, form};
         ListViewCategories->AddItem(caption, design.image, design.group);
     }
+    FSession.SetPages(Frames(), CategoryList[catSettings].frame);
+}
+
+void TFormMain::EnsurePageBuilt(int index)
+{
+    if (index < 0 || index >= int(FLazyPages.size()) || !FLazyPages[index] || FLazyPages[index]->Built())
+        return;
+    TConfigFrame *frame = FLazyPages[index]->Build();
+    QWidget *sheet = PageWidget(index);
+    if (!frame || !sheet)
+        return;
+    QWidget *scroll = wrapPage(frame);
+    // Under the window's style sheet a widget added to a sheet already made does not take the
+    // sheet's font from it: it is given explicitly.
+    scroll->setFont(sheet->font());
+    sheet->layout()->addWidget(scroll);
+    // On a sheet already on screen the layout would show it only from the event loop.
+    scroll->show();
+}
+
+TConfigFrame *TFormMain::PageFrame(int index) const
+{
+    if (index < 0 || index >= int(FLazyPages.size()) || !FLazyPages[index])
+        return nullptr;
+    return FLazyPages[index]->Frame();
 }
 
 QList<IMyFrame *> TFormMain::Frames() const
@@ -640,6 +678,7 @@ void TFormMain::DoSelectPage(int pageindex)
             if (i != pageindex && bar->isTabVisible(i))
                 bar->setTabVisible(i, false);
         if (valid) {
+            EnsurePageBuilt(pageindex);
             if (!bar->isTabVisible(pageindex))
                 bar->setTabVisible(pageindex, true);
             PageControl->setCurrentIndex(pageindex);
@@ -661,22 +700,17 @@ void TFormMain::DoSelectPage(int pageindex)
 
 void TFormMain::InitAllPages(bool force)
 {
-    for (IMyFrame *f : Frames())
-        f->InitConfig(force);
-    AllConfig2Controls();
-    ConfigModified = false;
+    FSession.InitAllPages(force);
 }
 
 void TFormMain::AllConfig2Controls()
 {
-    for (IMyFrame *f : Frames())
-        f->Config2Controls();
+    FSession.AllConfig2Controls();
 }
 
 void TFormMain::AllControls2Config()
 {
-    for (IMyFrame *f : Frames())
-        f->Controls2Config();
+    FSession.AllControls2Config();
 }
 
 // ---- The window's state on screen ---------------------------------------------------------------
@@ -825,10 +859,8 @@ void TFormMain::OnReceive(int cmd, const QString &args, const uint8_t *buf, int 
 {
     if (Hooks.DecodeReply)
         Hooks.DecodeReply(cmd, args, buf, buflen);
-    // The lock state, before the pages see the reply.
-    TConfigSession::DecodeLockReply(cmd, args, buf, buflen);
-    for (IMyFrame *f : Frames())
-        f->OnReceive(cmd, args, buf, buflen);
+    // The lock state, then every page in category order.
+    FSession.OnReceive(cmd, args, buf, buflen);
     UpdateUI();
 }
 

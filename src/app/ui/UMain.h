@@ -2,6 +2,7 @@
 // The main window and the controller that ties the tool together: the category list with the
 // pages, the six big buttons and their menus, the status lines, the user modes, the start-up
 // prompts and the automatic software update check. It drives the pages only through IMyFrame.
+#include "app/UConfigFlows.h"
 #include "app/ui/UCommandLine.h"
 
 #include <QIcon>
@@ -22,6 +23,8 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class TConfigFrame;
+class TLazyPage;
 class TListView;
 class TVersionInfo;
 
@@ -33,10 +36,11 @@ struct TSettingsCategory {
     QWidget *form = nullptr;    // the embedded window, or none
 };
 
-// What a category shows: a page (a widget that is also an IMyFrame) or an embedded window.
+// What a category shows: a page (a widget that is also an IMyFrame), a page whose frame is
+// built when first shown (a frame without a widget yet), or an embedded window.
 struct TCategoryContent {
     IMyFrame *frame = nullptr;
-    QWidget *widget = nullptr;  // the page's widget, or the window
+    QWidget *widget = nullptr;  // the page's widget, or the window; none for a page built later
     bool isForm = false;        // a window made elsewhere (keeps its own font if it is the console)
 };
 
@@ -126,6 +130,12 @@ public:
     std::vector<TSettingsCategory> CategoryList;
     // The pages in category order (categories without a page left out).
     QList<IMyFrame *> Frames() const;
+    // The frame of category `index` once it has been built (it is built the first time its
+    // category is shown); null before that and for categories without a registered page.
+    TConfigFrame *PageFrame(int index) const;
+    // The flows over the pages, in category order: the one copy of every loop over all pages
+    // and of the reply fan-out.
+    TConfigSession &Session() { return FSession; }
     void SelectPage(int pageindex);
     int ActivePage() const { return FActivePage; }
     bool CategoryShown(int index) const;
@@ -235,6 +245,8 @@ private:
     void ShowMenuBelow(QToolButton *button, QMenu *menu);
     void UpdateUserModeChecks();
     QWidget *PageWidget(int index) const;
+    // Builds the frame of category `index` if it has none yet and puts it on its sheet.
+    void EnsurePageBuilt(int index);
 
     int FActivePage = -1;
     bool FAutoUpdateCheck = true;
@@ -247,6 +259,12 @@ private:
     QActionGroup *FUserModeGroup = nullptr;
     QWidget *FPageArea = nullptr;
     class QVBoxLayout *FPageLayout = nullptr;
+    TConfigSession FSession;
+    // Pages of the registry whose frames are built when first shown, by category (null where
+    // the category holds something else).
+    std::vector<std::unique_ptr<TLazyPage>> FLazyPages;
+    // The category images, drawn once for the list and the sheets' tabs.
+    QList<QIcon> FCategoryImages;
     QIcon FConnectIcon;
     QIcon FDisconnectIcon;
 };

@@ -5,17 +5,13 @@
 
 TConfigSession &TMainFlows::Session()
 {
-    if (!FPagesSet && FForm && !FForm->CategoryList.empty()) {
-        FPagesSet = true;
-        FSession.SetPages(FForm->Frames(), FForm->CategoryList[TFormMain::catSettings].frame);
-    }
-    return FSession;
+    Q_ASSERT(FForm);
+    return FForm->Session();
 }
 
 void TMainFlows::Install(TFormMain &form)
 {
     FForm = &form;
-    FSession.UpdateUI = [&form] { form.UpdateUI(); };
     TMainHooks &h = form.Hooks;
     auto fill = [](auto &hook, auto fn) {
         if (!hook)
@@ -28,7 +24,7 @@ void TMainFlows::Install(TFormMain &form)
     fill(h.SendConfiguration, [this] { Session().SendConfiguration(); });
     fill(h.ResetConfigPassword, [this] { Session().ResetConfigPassword(); });
     fill(h.ResetToFactory, [this] { Session().ResetToFactory(); });
-    fill(h.FlowRunning, [this] { return FSession.Busy(); });
+    fill(h.FlowRunning, [this] { return Session().Busy(); });
 
     // ---- FILE menu
     fill(h.FileNew, [this] { FileNew(Session()); });

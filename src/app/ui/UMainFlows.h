@@ -19,12 +19,10 @@ public:
     // must outlive this object's use.
     void Install(TFormMain &form);
 
-    // The session over the window's pages, in category order (made on first use, after the
+    // The window's session over its pages, in category order (it holds them once the
     // window has created its categories).
     TConfigSession &Session();
 
 private:
     TFormMain *FForm = nullptr;
-    TConfigSession FSession;
-    bool FPagesSet = false;
 };

@@ -30,6 +30,7 @@ public:
     // for the selected row.
     void SetSmallImages(const QList<QIcon> &images, const QSize &size);
     bool HasSmallImages() const { return !FSmallImages.isEmpty(); }
+    QIcon SmallImage(int index) const { return FSmallImages.value(index); }
     QSize SmallImageSize() const { return FSmallImageSize; }
     // The state images: index s for a normal row, s + 2 for the selected row.
     void SetStateImages(const QList<QPixmap> &images);
