@@ -6,6 +6,7 @@
 #include "app/UConfigFlows.h"
 #include "app/UDocuments.h"
 #include "app/UHeadlessPages.h"
+#include "util/UPrompts.h"
 #include "util/UWin1252.h"
 
 #include <QFile>
@@ -17,7 +18,12 @@ struct TFixture {
     TConfigSession Session;
     QString Path = FuzzTempFolder() + QStringLiteral("doc.rcf");
     QString Saved = FuzzTempFolder() + QStringLiteral("saved.rcf");
-    TFixture() { Session.SetPages(Pages.Pages(), Pages.SettingsPage()); }
+    TScriptedPrompts Prompts; // every message recorded, every question answered "no"
+    TFixture()
+    {
+        Session.SetPages(Pages.Pages(), Pages.SettingsPage());
+        SetPrompts(&Prompts);
+    }
 };
 
 TFixture &Fixture()
@@ -48,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TFixture &fx = Fixture();
     const QByteArray body = FuzzBytes(data + 1, size - 1);
     QFile::remove(fx.Saved);
+    fx.Prompts.clear();
 
     if (data[0] & 1) {
         // The bytes as the plain lines of a protected document, so the pages see every
@@ -70,10 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &cmd : sent)
         FUZZ_CHECK(!cmd.isEmpty(), sent.join(QLatin1Char('\n')));
 
-    // Save what the pages hold, reopen it over the defaults: the same commands.
-    FUZZ_CHECK(SaveDocument(fx.Session, fx.Saved), fx.Saved);
+    // Save what the pages hold over a copy of the file (its other sections stay, whatever
+    // they hold), reopen it over the defaults: it opens, and gives the same commands.
+    FUZZ_CHECK(QFile::copy(fx.Path, fx.Saved), fx.Saved);
+    FUZZ_CHECK(SaveDocument(fx.Session, fx.Saved), fx.Prompts.messageTexts().join(QLatin1Char('\n')));
     fx.Session.InitAllPages(true);
-    FUZZ_CHECK(LoadDocument(fx.Session, fx.Saved), QString::fromLatin1(body));
+    FUZZ_CHECK(LoadDocument(fx.Session, fx.Saved), fx.Prompts.messageTexts().join(QLatin1Char('\n')));
     fx.Session.AllControls2Config();
     const QStringList again = fx.Session.BuildSendList();
     FUZZ_CHECK(again == sent, sent.join(QLatin1Char('\n')) + QStringLiteral("\n---\n") + again.join(QLatin1Char('\n')));
