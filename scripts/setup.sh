@@ -4,14 +4,18 @@ set -euo pipefail
 
 ZENTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZENTA_BUILD="$ZENTA_ROOT/build"
+ZENTA_SANITIZE_BUILD="$ZENTA_ROOT/build-sanitize"
 
 # Debian packages the build, the tests and a look at the windows need.
 ZENTA_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libgl-dev libssl-dev
                 xvfb xauth fonts-dejavu-core)
+# ./test also runs the fuzz targets, which need clang with libFuzzer and the sanitizer runtimes.
+ZENTA_TEST_PACKAGES=(clang libclang-rt-14-dev)
 
+# Installs ZENTA_PACKAGES and the packages named as arguments, as far as they are missing.
 zenta_install() {
     local missing=()
-    for p in "${ZENTA_PACKAGES[@]}"; do
+    for p in "${ZENTA_PACKAGES[@]}" "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$p")
         fi
@@ -28,11 +32,32 @@ zenta_install() {
     apt-get install -y -qq "${missing[@]}"
 }
 
+zenta_jobs() { nproc 2>/dev/null || echo 2; }
+
+# Configures build/ once and builds the targets named as arguments (everything without any).
 zenta_build() {
-    local jobs
-    jobs=$(nproc 2>/dev/null || echo 2)
     if [ ! -f "$ZENTA_BUILD/build.ninja" ]; then
-        cmake -S "$ZENTA_ROOT" -B "$ZENTA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        local launcher=()
+        command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        cmake -S "$ZENTA_ROOT" -B "$ZENTA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
     fi
-    cmake --build "$ZENTA_BUILD" -j "$jobs" "$@"
+    if [ $# -gt 0 ]; then
+        cmake --build "$ZENTA_BUILD" -j "$(zenta_jobs)" --target "$@"
+    else
+        cmake --build "$ZENTA_BUILD" -j "$(zenta_jobs)"
+    fi
+}
+
+# Everything once more in build-sanitize/, with AddressSanitizer and UndefinedBehaviorSanitizer;
+# any finding of either ends the program that hit it, so the test that ran it fails.
+zenta_build_sanitized() {
+    if [ ! -f "$ZENTA_SANITIZE_BUILD/build.ninja" ]; then
+        local launcher=()
+        command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        cmake -S "$ZENTA_ROOT" -B "$ZENTA_SANITIZE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+            -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+            -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+            -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+    fi
+    cmake --build "$ZENTA_SANITIZE_BUILD" -j "$(zenta_jobs)"
 }
