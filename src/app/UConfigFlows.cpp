@@ -1,6 +1,7 @@
 #include "app/UConfigFlows.h"
 
 #include "link/UComm.h"
+#include "pages/UConfigModel.h"
 #include "pages/UMyFrame.h"
 #include "util/UGlobals.h"
 #include "util/UPrompts.h"
@@ -74,6 +75,14 @@ void TConfigSession::AllControls2Config()
 {
     for (IMyFrame *f : FPages)
         f->Controls2Config();
+}
+
+QList<TInvalidField> TConfigSession::InvalidFields() const
+{
+    QList<TInvalidField> invalid;
+    for (IMyFrame *f : FPages)
+        invalid += f->InvalidFields();
+    return invalid;
 }
 
 void TConfigSession::SaveAllPages(TMemIniFile &F)
@@ -229,6 +238,9 @@ bool TConfigSession::ReadConfiguration()
     TCommLink *link = Link();
     if (!link)
         return false;
+    // Only now that the reader will be read: a cancelled or failed unlock keeps the edits
+    // and the modified flag. The settings page keeps the password it has just been told.
+    InitAllPages(false);
     bool ok = false;
     {
         THourglass hourglass;
@@ -250,6 +262,16 @@ bool TConfigSession::SendConfiguration()
         return false;
     TBusyScope busy(FBusy);
     AllControls2Config();
+    // A value a page cannot take would go out altered (half a byte, a number cut to its
+    // width); nothing is sent until it is corrected.
+    const QList<TInvalidField> invalid = InvalidFields();
+    if (!invalid.isEmpty()) {
+        QString text = QStringLiteral("Error: the configuration holds invalid settings, nothing was sent");
+        for (const TInvalidField &f : invalid)
+            text += QStringLiteral("\r") + InvalidFieldText(f);
+        ShowError(text);
+        return false;
+    }
     if (!DoUnlockConfig(false, false))
         return false;
     TCommLink *link = Link();

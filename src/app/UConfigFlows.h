@@ -13,6 +13,7 @@
 class IMyFrame;
 class TCommLink;
 class TMemIniFile;
+struct TInvalidField;
 
 // Challenge of the last "01FF" reply that carried one, 0 = none (program-wide, as the lock
 // state in ConfigLockState).
@@ -52,6 +53,8 @@ public:
     void AllControls2Config();
     void SaveAllPages(TMemIniFile &F);
     void LoadAllPages(TMemIniFile &F);
+    // What the pages hold that they cannot send (after AllControls2Config), in page order.
+    QList<TInvalidField> InvalidFields() const;
 
     // ---- Replies
     // Takes the lock replies (0x1FE, 0x1FF) into ConfigLockState and UnlockChallenge; true when
@@ -68,6 +71,9 @@ public:
     // the password learned; `accept_noreply`: a failed lock query counts as unlocked.
     bool UnlockConfig(bool update, bool accept_noreply);
     // True when every command succeeded or was skipped with Ignore (and "Done." was shown).
+    // The read resets the pages (InitAllPages(false)) once the configuration is unlocked, so
+    // a cancelled password question leaves every edit in place. A send takes the controls in
+    // and refuses, naming page and field, while a page holds a value it cannot send.
     bool ReadConfiguration();
     bool SendConfiguration();
     // True when the reader took "02FC" and the pages hold the defaults.

@@ -2,6 +2,9 @@
 
 #include "app/UConfigFlows.h"
 #include "keys/UCryptFile.h"
+#include "pages/UConfigModel.h"
+#include "pages/UMyFrame.h"
+#include "pages/UPageRegistry.h"
 #include "util/UGlobals.h"
 #include "util/UIniFile.h"
 #include "util/UPrompts.h"
@@ -13,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 const char *const DocumentPassphrase = "cXp4";
 const char *const DocumentFilter = "VOSK / ZENTA config file (*.rcf);;All files (*.*)";
@@ -28,21 +33,6 @@ void Refresh(TConfigSession &session)
 {
     if (session.UpdateUI)
         session.UpdateUI();
-}
-
-// The container has no checksum: a damaged body mostly shows in its last block, which the
-// container checks. A block damaged further up decrypts to random bytes, which nearly always
-// hold characters that no document written by the tool contains (control characters, and the
-// byte values Windows-1252 leaves undefined).
-bool LooksLikeDocumentText(const QStringList &lines)
-{
-    for (const QString &line : lines)
-        for (const QChar ch : line) {
-            const char16_t c = ch.unicode();
-            if ((c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F))
-                return false;
-        }
-    return true;
 }
 
 bool ReadFileBytes(const QString &path, QByteArray &bytes, QString &error)
@@ -69,6 +59,46 @@ bool ReadFileBytes(const QString &path, QByteArray &bytes, QString &error)
 }
 
 } // namespace
+
+// ---- Document text ------------------------------------------------------------------------------
+
+int FindDamagedLine(const QStringList &lines)
+{
+    auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    // A name as TMemIniFile writes it: printable ASCII. Random bytes almost never are.
+    auto goodName = [&](QStringView name) {
+        return std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+    };
+    auto trimmed = [&](QStringView s) {
+        qsizetype b = 0, e = s.size();
+        while (b < e && isBlank(s[b]))
+            ++b;
+        while (e > b && isBlank(s[e - 1]))
+            --e;
+        return s.sliced(b, e - b);
+    };
+    bool inSection = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &raw = lines[i];
+        // The zero byte fills the container's last block; no text line holds one.
+        if (raw.contains(QChar(0)))
+            return i;
+        const QStringView line = trimmed(raw);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) && line.size() >= 2) {
+            if (!goodName(trimmed(line.sliced(1, line.size() - 2))))
+                return i;
+            inSection = true;
+            continue;
+        }
+        // Values may hold any character; only the key tells a damaged line from a good one.
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || !inSection || trimmed(line.first(eq)).isEmpty() || !goodName(trimmed(line.first(eq))))
+            return i;
+    }
+    return -1;
+}
 
 // ---- Paths --------------------------------------------------------------------------------------
 
@@ -118,8 +148,13 @@ bool ReadDocumentLines(const QString &path, QStringList &lines, QString &error, 
             error = r.error + QStringLiteral("\r\r") + QDir::toNativeSeparators(path);
             return false;
         }
-        if (!LooksLikeDocumentText(read)) {
-            error = QStringLiteral("Error: the encrypted file is damaged or was not saved by this program\r\r") +
+        // The container has no checksum: a damaged body mostly shows in its last block, which
+        // the container checks. A block damaged further up decrypts to random bytes, which
+        // break the line structure that every document has.
+        const int bad = FindDamagedLine(read);
+        if (bad >= 0) {
+            error = QStringLiteral("Error: the encrypted file is damaged or was not saved by this program "
+                                   "(line %1 is not a section, a key or a comment)\r\r").arg(bad + 1) +
                     QDir::toNativeSeparators(path);
             return false;
         }
@@ -164,18 +199,71 @@ bool SaveDocument(TConfigSession &session, const QString &path)
     return true;
 }
 
-bool LoadDocument(TConfigSession &session, const QString &path)
+static bool CheckDocument(const TConfigSession &session, const QStringList &lines, const TMemIniFile &ini, QString &error)
+{
+    const int bad = FindDamagedLine(lines);
+    if (bad >= 0) {
+        error = QStringLiteral("Error: the file is damaged or is not a configuration document "
+                               "(line %1 is not a section, a key or a comment)").arg(bad + 1);
+        return false;
+    }
+    // Some page must know one of its sections; any other text file (or one of another
+    // program) would otherwise open as "nothing changed" and send the defaults.
+    QStringList known = DocumentSections();
+    for (IMyFrame *page : session.Pages())
+        known << page->ComponentName();
+    const QStringList sections = ini.ReadSections();
+    const bool any = std::any_of(sections.cbegin(), sections.cend(), [&](const QString &s) {
+        return known.contains(s, Qt::CaseInsensitive);
+    });
+    if (!any) {
+        error = QStringLiteral("Error: the file is not a configuration document (it holds no section of a "
+                               "configuration page)");
+        return false;
+    }
+    QList<TInvalidField> invalid;
+    for (IMyFrame *page : session.Pages())
+        invalid += page->CheckConfig(ini);
+    if (!invalid.isEmpty()) {
+        error = QStringLiteral("Error: the configuration document is damaged: a setting holds a value that the "
+                               "page cannot take");
+        constexpr int shown = 5;
+        for (int i = 0; i < invalid.size() && i < shown; ++i)
+            error += QStringLiteral("\r") + InvalidFieldText(invalid[i]);
+        if (invalid.size() > shown)
+            error += QStringLiteral("\r... and %1 more").arg(invalid.size() - shown);
+        return false;
+    }
+    return true;
+}
+
+bool LoadDocument(TConfigSession &session, const QString &path, TDocumentSource source)
 {
     QStringList lines;
     QString error;
-    if (!ReadDocumentLines(path, lines, error)) {
+    bool exists = false;
+    if (!ReadDocumentLines(path, lines, error, &exists)) {
         ShowError(error);
+        Refresh(session);
+        return false;
+    }
+    if (lines.isEmpty() && source == TDocumentSource::Chosen) {
+        // A document named to be opened or sent must hold one; "nothing" would send defaults.
+        ShowError((exists ? QStringLiteral("Error: the file is empty, it holds no configuration\r\r%1")
+                          : QStringLiteral("Error: file \"%1\" not found"))
+                      .arg(QDir::toNativeSeparators(path)));
         Refresh(session);
         return false;
     }
     if (!lines.isEmpty()) {
         TMemIniFile ini;
         ini.SetStrings(lines);
+        // Every check before the first page changes: a refused file leaves all pages as they were.
+        if (!CheckDocument(session, lines, ini, error)) {
+            ShowError(error + QStringLiteral("\r\r") + QDir::toNativeSeparators(path));
+            Refresh(session);
+            return false;
+        }
         session.LoadAllPages(ini);
         session.AllConfig2Controls();
     }
@@ -207,7 +295,7 @@ bool FileOpen(TConfigSession &session)
         return false;
     }
     // The caption names the file only when its content is what the pages show.
-    if (!LoadDocument(session, name))
+    if (!LoadDocument(session, name, TDocumentSource::Chosen))
         return false;
     DocumentFileName = name;
     Refresh(session);

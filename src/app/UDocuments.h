@@ -38,13 +38,29 @@ bool ReadDocumentLines(const QString &path, QStringList &lines, QString &error, 
 // Encrypts the INI lines of a document and writes them to `path` atomically.
 bool WriteDocumentLines(const QString &path, QStringList lines, QString &error);
 
+// ---- Document text
+// -1 when every line is empty, a comment (";" or "#"), a section header or a key=value pair
+// inside a section, with section and key names in printable ASCII (as TMemIniFile writes
+// them) and no line holding a zero byte; otherwise the index of the first line that is none
+// of these. Every document the tool writes passes; a block of a
+// protected file that decrypts to random bytes almost never does.
+int FindDamagedLine(const QStringList &lines);
+
 // ---- Documents (every failure is shown through Prompts())
 // Every page into `path`. Sections of the file already at `path` that no page writes are kept.
 bool SaveDocument(TConfigSession &session, const QString &path);
+// Where a document to load comes from.
+enum class TDocumentSource {
+    Working, // the working document, or one named on the command line: missing or empty is no error
+    Chosen,  // a file the user picked to open or to send: it must be there and hold a configuration
+};
 // Every page from `path`, merged over what the pages hold (keys missing from the file keep the
-// page's value). A missing file changes nothing and is no error. A file that cannot be read or
-// decrypted leaves every page as it was and returns false after showing why.
-bool LoadDocument(TConfigSession &session, const QString &path);
+// page's value). A missing or empty working document changes nothing and is no error. A file
+// that cannot be read or decrypted, that is damaged (a line that is no section, key or comment,
+// a value that a page's field cannot take) or that holds no section of a configuration page
+// leaves every page as it was and returns false after showing why.
+bool LoadDocument(TConfigSession &session, const QString &path,
+                  TDocumentSource source = TDocumentSource::Working);
 
 // ---- FILE menu (New, Open, Save, Save as). Each ends with the session's UpdateUI.
 void FileNew(TConfigSession &session);

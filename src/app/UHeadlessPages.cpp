@@ -1,32 +1,15 @@
 #include "app/UHeadlessPages.h"
 
-#include "pages/UConfigLowFreq.h"
-#include "pages/UEmptyPage.h"
+#include "pages/UConfigModel.h"
 #include "pages/UHeadlessPage.h"
+#include "pages/UPageRegistry.h"
 
 #include <QString>
 
-namespace {
-
-// Section names of the configuration categories 1 to 12, in category order.
-const char *const kSections[] = {
-    "FrameBluetooth", "FrameNFC",    "FrameBarcode",  "FrameDesfire", "FrameMifare",   "FrameLegic",
-    "FrameApple",     "FrameLowFreq", "FrameSerial",  "FrameWiegMags", "FrameLedCtrl", "FrameApplSettings",
-};
-
-std::unique_ptr<IMyFrame> CreatePage(const QString &section)
-{
-    if (section == QLatin1String("FrameLowFreq"))
-        return std::make_unique<THeadlessPage>(std::make_unique<TLowFreqConfig>());
-    return std::make_unique<TEmptyPage>(section);
-}
-
-} // namespace
-
 THeadlessPages::THeadlessPages()
 {
-    for (const char *section : kSections)
-        FPages.push_back(CreatePage(QString::fromLatin1(section)));
+    for (const TPageInfo &info : PageRegistry())
+        FPages.push_back(std::make_unique<THeadlessPage>(CreatePageModel(info)));
 }
 
 THeadlessPages::~THeadlessPages() = default;

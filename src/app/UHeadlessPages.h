@@ -1,7 +1,8 @@
 #pragma once
 // The configuration pages without controls, for the command-line tool and the tests: one page
-// per configuration category, in category order, over the same models as the window's pages.
-// Categories whose page the tool does not have yet hold a page that takes part in nothing.
+// per configuration category of the page registry, in category order, over the same models as
+// the window's pages. Categories whose page the tool does not have yet hold the placeholder
+// that passes their share of the shared 13.56 MHz byte through.
 #include <QList>
 #include <memory>
 #include <vector>

@@ -157,10 +157,8 @@ void TCommLink::CloseComm()
     FRxPos = 0;
     ++FCloseCount;
     // Nothing can answer on a closed port: every wait ends now, as failed.
-    if (CommTimeout->isActive()) {
-        CommTimeout->stop();
-        FCommTag = 1;
-    }
+    if (FCurrent || CommTimeout->isActive())
+        endTransaction(1);
     if (BootModeTimer->isActive()) {
         BootModeTimer->stop();
         FBootTag = 1;
@@ -217,9 +215,14 @@ void TCommLink::processByte(uint8_t b)
         break;
     case TRxAssembler::evPacket: {
         const QByteArray packet = FRx.packet;
-        StopTimeout();
-        const QString line = ParseOsdpPacket(reinterpret_cast<const uint8_t *>(packet.constData()), int(packet.size()));
-        ProcessLine(line);
+        if (CheckOsdpReply(reinterpret_cast<const uint8_t *>(packet.constData()), int(packet.size()), FDeviceAddr) == osdpBadCrc) {
+            // A start byte in line noise makes a false packet of the bytes behind it, real ones
+            // among them: look again from the next start byte, before what is still queued.
+            const qsizetype next = packet.indexOf(char(OSDP_SOM), 1);
+            if (next > 0)
+                FRxQueue.insert(FRxPos, packet.mid(next));
+        }
+        processPacket(packet);
         break;
     }
     case TRxAssembler::evNone:
@@ -232,12 +235,72 @@ QString TCommLink::ParseOsdpPacket(const uint8_t *packet, int length)
     bool nakFailed = false;
     const TSerialSettings &s = SerialSettings();
     const QString line = ::ParseOsdpPacket(packet, length, s.Prefix, s.Suffix, &nakFailed);
-    if (nakFailed)
+    // A NAK fails only a command that is really waiting for its answer, never a poll.
+    if (nakFailed && !(FCurrent && FCurrent->Kind == TTransaction::tkPoll))
         RxCmd = TxCmd + 0x5000;
     return line;
 }
 
-void TCommLink::ProcessLine(const QString &line)
+void TCommLink::processPacket(const QByteArray &packet)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(packet.constData());
+    const int n = int(packet.size());
+    const TOsdpCheck check = CheckOsdpReply(p, n, FDeviceAddr);
+    if (check != osdpOk) {
+        // Damaged on the line, or not from our reader: it answers nothing. Logged, so that the
+        // console shows why a command then times out.
+        AppendString((check == osdpBadCrc ? QStringLiteral("# CRC error: ") : QStringLiteral("# other address: "))
+                         + BytesToHex(p, n, true),
+                     clLogGreen);
+        return;
+    }
+    bool nakFailed = false;
+    const TSerialSettings &s = SerialSettings();
+    const QString line = ::ParseOsdpPacket(p, n, s.Prefix, s.Suffix, &nakFailed);
+    const uint8_t reply = p[5];
+    if (FCurrent) {
+        switch (FCurrent->Kind) {
+        case TTransaction::tkCommand: {
+            TTransaction &tx = *FCurrent;
+            bool ends = false;
+            if (reply == OSDP_MFGREP) {
+                const int code = ReplyCode(line);
+                if (tx.Code > 0 && code >= 0 && (code & 0xFFF) == tx.Code) {
+                    tx.RxCode = code;
+                    ends = true;
+                }
+            } else if (reply == OSDP_NAK && nakFailed) {
+                tx.RxCode = tx.Code + 0x5000;
+                ends = true;
+            } else if (reply == OSDP_ACK || reply == OSDP_NAK) {
+                // An acknowledge without data: the whole answer only where no reply is due.
+                ends = !tx.NeedsLine;
+            }
+            if (ends) {
+                RxCmd = tx.RxCode;
+                // Ended before the line is handed on, so that a handler may send a command.
+                endTransaction(0);
+            }
+            break;
+        }
+        case TTransaction::tkPoll:
+            // Whatever the reader answers a poll with (card data too) ends the poll; a NAK to a
+            // poll fails no command.
+            endTransaction(0);
+            break;
+        case TTransaction::tkExternal:
+            if (nakFailed)
+                RxCmd = TxCmd + 0x5000;
+            endTransaction(0);
+            break;
+        }
+    }
+    dispatchLine(line, false);
+}
+
+void TCommLink::ProcessLine(const QString &line) { dispatchLine(line, FProtocol == PROT_STANDARD); }
+
+void TCommLink::dispatchLine(const QString &line, bool standardReply)
 {
     if (!line.isEmpty()) {
         AppendString(line, clLogGreen);
@@ -253,8 +316,19 @@ void TCommLink::ProcessLine(const QString &line)
             Hooks.OnSM6300Receive(line);
         return;
     }
+    TTransaction *command = FCurrent && FCurrent->Kind == TTransaction::tkCommand ? FCurrent : nullptr;
     if (line == QLatin1String("DONE")) {
-        StopTimeout();
+        if (!standardReply || !FCurrent)
+            return;
+        if (!command) {
+            endTransaction(0);
+        } else if (command->Matched || (!command->ForeignOpen && !command->NeedsLine)) {
+            endTransaction(0);
+        } else {
+            // The end of another command's reply (a late one), or a bare "DONE" where this
+            // command's reply line belongs: neither answers it.
+            command->ForeignOpen = false;
+        }
         return;
     }
     if (line.size() < 4)
@@ -266,13 +340,30 @@ void TCommLink::ProcessLine(const QString &line)
     QString args = line;
     uint8_t buf[RX_BUF_SIZE];
     int count = 0;
+    bool deliver = true;
     if (code >= 0) {
-        if ((code & 0xFFF) == TxCmd)
-            RxCmd = code;
         args = line.mid(4);
-        count = HexToBytes(args, buf, RX_BUF_SIZE);
+        // Data that is neither text nor hexadecimal would reach the pages as zeros.
+        const bool damaged = (code >> 12) == 0 && !IsTextReplyCode(code & 0xFFF) && !IsHexReplyData(args);
+        if (command && standardReply) {
+            if (command->Code > 0 && (code & 0xFFF) == command->Code) {
+                command->Matched = true;
+                command->ForeignOpen = false;
+                command->RxCode = code;
+                command->Damaged = command->Damaged || damaged;
+                RxCmd = code;
+            } else if (!command->Matched) {
+                command->ForeignOpen = true;
+            }
+        } else if (!command && (code & 0xFFF) == TxCmd) {
+            RxCmd = code;
+        }
+        if (damaged)
+            deliver = false;
+        else
+            count = HexToBytes(args, buf, RX_BUF_SIZE);
     }
-    if (Hooks.OnReceive)
+    if (deliver && Hooks.OnReceive)
         Hooks.OnReceive(code, args, buf, count);
 }
 
@@ -298,32 +389,58 @@ bool TCommLink::TransmitCommand(const QString &cmd, int timo, bool verbose)
         return false;
     FTransmitString = cmd;
     FTransmitTimeout = timo;
-    TxCmd = CommandCode(cmd);
-    RxCmd = -1;
     if (!IsOpen()) {
         Prompts().MessageDlg(kNoConnection, TMsgType::Error, mbOK);
         return false;
     }
 
+    TTransaction tx;
+    tx.Kind = TTransaction::tkCommand;
+    tx.Cmd = cmd;
+    tx.Code = CommandCode(cmd);
+    tx.Timeout = timo;
+    tx.Verbose = verbose;
+    tx.NeedsLine = CommandRepliesWithLine(tx.Code);
     bool ok = false;
     {
         TDepthGuard guard(FTransmitDepth);
-        // A poll or a command sent without waiting may still be outstanding.
+        // A poll, another caller's command or a wait of an update page may still be outstanding.
         if (!FLinkLost && WaitUntilDone() && !FLinkLost) {
-            if (timo > 0)
-                StartTimeout(timo, verbose);
-            AppendString(cmd, clLogOlive);
-            if (!writeCommand(cmd))
-                FLinkLost = true;
-            else
-                ok = WaitUntilDone();
+            discardPending();
+            if (!FLinkLost && IsOpen()) {
+                TxCmd = tx.Code;
+                RxCmd = -1;
+                if (timo > 0)
+                    beginTransaction(&tx, timo);
+                AppendString(cmd, clLogOlive);
+                if (!writeCommand(cmd))
+                    FLinkLost = true;
+                else
+                    ok = timo > 0 ? waitTransaction(tx) : true;
+            }
         }
+        // Whatever happened, this call's transaction does not outlive it.
+        if (FCurrent == &tx)
+            endTransaction(1);
     }
     if (FLinkLost) {
         reportLinkLost();
         return false;
     }
     return ok;
+}
+
+void TCommLink::discardPending()
+{
+    // What the port holds now was sent before this command: it is handled as usual (card data,
+    // a late reply for the pages) while nothing waits for it, and a half line or packet is
+    // dropped, so none of it can answer the command.
+    const QByteArray early = FPort->isOpen() ? FPort->readAll() : QByteArray();
+    if (!early.isEmpty())
+        ReceiveBytes(early);
+    // The module updates talk to their module through lines of their own: left as they are.
+    if (FBootMode == bmIDLE)
+        FRx.Reset();
 }
 
 bool TCommLink::TransmitAll(const QStringList &commands)
@@ -363,30 +480,64 @@ bool TCommLink::waitWhile(const std::function<bool()> &condition)
 
 bool TCommLink::WaitUntilDone()
 {
-    if (!CommTimeout->isActive())
+    if (!FCurrent && !CommTimeout->isActive())
         return true;
+    const TTransaction::TKind kind = FCurrent ? FCurrent->Kind : TTransaction::tkExternal;
     const int closes = FCloseCount;
     if (!waitWhile([this] { return CommTimeout->isActive(); })) {
-        CommTimeout->stop();
-        FCommTag = 1;
+        endTransaction(1);
         return false;
     }
     if (FCloseCount != closes || FLinkLost)
         return false; // the link went away during the wait: there is nothing left to ask
-    if (FCommTag == 0)
-        QThread::msleep(10);
-    const int status = RxCmd >= 0 ? (RxCmd >> 12) & 0xF : -1;
-    const bool failed = FCommTag == 1 || (TxCmd > 0 && (status == 5 || status == 6));
-    if (!failed)
+    // A poll that got no answer gives way to the command; a command's outcome is told by the
+    // call that sent it.
+    if (kind != TTransaction::tkExternal)
         return true;
-    return CommErrorDialog();
+    TTransaction tx = FExternal;
+    tx.Code = TxCmd;
+    tx.RxCode = RxCmd;
+    return outcome(tx);
 }
 
-bool TCommLink::CommErrorDialog()
+bool TCommLink::waitTransaction(TTransaction &tx)
 {
-    if (!FVerbose)
+    const int closes = FCloseCount;
+    const bool waited = waitWhile([&tx] { return !tx.Ended; });
+    if (FCurrent == &tx)
+        endTransaction(1);
+    // The caller that returns now reads its own command and reply here.
+    TxCmd = tx.Code;
+    RxCmd = tx.RxCode;
+    if (!waited || FCloseCount != closes || FLinkLost)
         return false;
-    const QString text = QString::asprintf("Communication error: 0x%04X\r\rClick Abort to abort\rClick ignore to skip and continue", TxCmd);
+    return outcome(tx);
+}
+
+bool TCommLink::outcome(TTransaction &tx)
+{
+    if (tx.Tag == 0)
+        QThread::msleep(10);
+    // Status 0 is the only answer that means done; 5 and 6 are refusals, and a digit the reader
+    // is not known to send is no success either.
+    const bool refused = tx.Code > 0 && tx.RxCode >= 0 && (tx.RxCode >> 12) != 0;
+    const bool failed = tx.Tag == 1 || refused || tx.Damaged;
+    if (!failed)
+        return true;
+    return CommErrorDialog(tx);
+}
+
+bool TCommLink::CommErrorDialog(const TTransaction &tx)
+{
+    if (!tx.Verbose)
+        return false;
+    QString number = QString::asprintf("0x%04X", tx.Code);
+    const int status = tx.RxCode >= 0 ? (tx.RxCode >> 12) & 0xF : 0;
+    if (tx.Tag == 0 && status != 0 && status != 5 && status != 6)
+        number += QString::asprintf(" (reply 0x%04X)", tx.RxCode);
+    else if (tx.Tag == 0 && tx.Damaged)
+        number += QStringLiteral(" (reply not hexadecimal)");
+    const QString text = QStringLiteral("Communication error: %1\r\rClick Abort to abort\rClick ignore to skip and continue").arg(number);
     return Prompts().MessageDlg(text, TMsgType::Error, mbAbort | mbIgnore) == mrIgnore;
 }
 
@@ -394,13 +545,48 @@ void TCommLink::Retransmit() { TransmitCommand(FTransmitString, FTransmitTimeout
 
 bool TCommLink::IsOutstanding() const { return CommTimeout->isActive(); }
 
-void TCommLink::StartTimeout(int timo, bool verbose)
+bool TCommLink::Verbose() const { return FCurrent ? FCurrent->Verbose : FVerbose; }
+
+void TCommLink::beginTransaction(TTransaction *tx, int timo)
+{
+    if (FCurrent && FCurrent != tx)
+        endTransaction(1); // whatever waited here did not get its answer
+    FCurrent = tx;
+    tx->Ended = false;
+    tx->Tag = 0;
+    FCommTag = 0;
+    FVerbose = tx->Verbose;
+    CommTimeout->start(timo);
+    emit waitStateChanged();
+}
+
+void TCommLink::endTransaction(int tag)
 {
     CommTimeout->stop();
+    if (FCurrent) {
+        FCurrent->Tag = tag;
+        FCurrent->Ended = true;
+        FCurrent = nullptr;
+        FCommTag = tag;
+    }
+    emit waitStateChanged();
+}
+
+void TCommLink::StartTimeout(int timo, bool verbose)
+{
+    if (FCurrent)
+        endTransaction(1);
+    CommTimeout->stop();
+    FExternal = TTransaction();
+    FExternal.Kind = TTransaction::tkExternal;
+    FExternal.Cmd = FTransmitString;
+    FExternal.Code = TxCmd;
+    FExternal.Timeout = FTransmitTimeout;
+    FExternal.Verbose = verbose;
     FCommTag = 0;
     FVerbose = verbose;
     if (timo > 0)
-        CommTimeout->start(timo);
+        beginTransaction(&FExternal, timo);
     emit waitStateChanged();
 }
 
@@ -408,23 +594,27 @@ void TCommLink::UpdateTimeout(int timo)
 {
     if (!CommTimeout->isActive())
         return;
-    CommTimeout->stop();
-    if (timo > 0)
+    if (timo > 0) {
         CommTimeout->start(timo);
-    emit waitStateChanged();
+        emit waitStateChanged();
+    } else {
+        endTransaction(0);
+    }
 }
 
 void TCommLink::StopTimeout()
 {
-    CommTimeout->stop();
+    if (FCurrent)
+        endTransaction(0);
+    else
+        CommTimeout->stop();
     emit waitStateChanged();
 }
 
 void TCommLink::onCommTimeout()
 {
-    CommTimeout->stop();
-    FCommTag = 1;
-    emit waitStateChanged();
+    TTransaction *tx = FCurrent;
+    endTransaction(1);
     if (FBootMode == bmRN4020) {
         if (Hooks.OnRN4020Timeout)
             Hooks.OnRN4020Timeout();
@@ -435,17 +625,26 @@ void TCommLink::onCommTimeout()
             Hooks.OnSM6300Timeout();
         return;
     }
-    TimeoutDialog();
+    if (tx)
+        TimeoutDialog(tx);
 }
 
-void TCommLink::TimeoutDialog()
+void TCommLink::TimeoutDialog(TTransaction *tx)
 {
-    if (!FVerbose)
+    // `tx` belongs to a wait below this handler on the stack, which resumes only when it returns.
+    if (!tx->Verbose)
         return;
-    // Retry runs a whole nested transaction here; when it succeeds it leaves the command timer
-    // ended normally, and the interrupted wait ends with success.
-    if (Prompts().MessageDlg(kTimeout, TMsgType::Error, mbCancel | mbRetry | mbIgnore) == mrRetry)
-        Retransmit();
+    // Retry runs a whole nested transaction here; when it succeeds the interrupted wait ends
+    // with its outcome instead of the time-out.
+    if (Prompts().MessageDlg(kTimeout, TMsgType::Error, mbCancel | mbRetry | mbIgnore) != mrRetry)
+        return;
+    const QString cmd = tx->Kind == TTransaction::tkCommand ? tx->Cmd : FTransmitString;
+    const int timo = tx->Kind == TTransaction::tkCommand ? tx->Timeout : FTransmitTimeout;
+    if (TransmitCommand(cmd, timo, true)) {
+        tx->Tag = 0;
+        tx->RxCode = RxCmd;
+        tx->Damaged = false;
+    }
 }
 
 // ---------------------------------------------------------------- polling
@@ -471,7 +670,9 @@ void TCommLink::onPollTimer()
     // time-out dialog would reset the outcome of the command and turn its time-out into success.
     if (FTransmitDepth > 0)
         return;
-    StartTimeout(200, false);
+    FPollTx = TTransaction();
+    FPollTx.Kind = TTransaction::tkPoll;
+    beginTransaction(&FPollTx, PollTimeout);
     SendPoll(FDeviceAddr);
 }
 

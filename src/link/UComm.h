@@ -117,8 +117,17 @@ public:
     void SetFraming(int dataBits, int parity, int stopBits);
 
     // ---- Transactions
+    // Sends `cmd` and waits for its own reply: a reply line (OSDP: manufacturer reply) whose low
+    // 12 bits are the command's code, then "DONE" in the standard protocol. Anything received
+    // before the command went out, replies with other codes and a "DONE" or ACK that no reply of
+    // this command preceded cannot end or decide the wait (only the commands that
+    // CommandRepliesWithLine says need no line take a bare "DONE" or ACK). Succeeds on status 0
+    // only; a reply line whose data is not hexadecimal fails like a refused one.
     bool TransmitCommand(const QString &cmd, int timo, bool verbose);
     bool TransmitAll(const QStringList &commands);
+    // Waits for whatever is outstanding. A wait begun with StartTimeout is judged here, with its
+    // dialogs; a poll or another caller's command is only waited for (their outcome is theirs),
+    // so the result is then true.
     bool WaitUntilDone();
     void Retransmit();
     void StartTimeout(int timo, bool verbose);
@@ -126,9 +135,13 @@ public:
     void StopTimeout();
     // A transaction is outstanding exactly while the command timer runs.
     bool IsOutstanding() const;
-    // The outcome flag of the command timer: 0 = ended normally, 1 = timed out.
+    // The outcome flag of the last transaction that ended: 0 = ended normally, 1 = timed out.
     int CommTimeoutTag() const { return FCommTag; }
-    bool Verbose() const { return FVerbose; }
+    // Whether the outstanding transaction (else the last one) may show dialogs.
+    bool Verbose() const;
+    // How long a poll waits for the reader: long enough for a reader that answers slowly but
+    // surely; a command never fails because a poll did not get its answer.
+    static constexpr int PollTimeout = 1000;
 
     // ---- OSDP polling
     void StartPoll();
@@ -158,7 +171,8 @@ public:
     // ---- Log
     void AppendString(const QString &text, TLogColor colour);
 
-    // Transaction state, as the other parts read it.
+    // Transaction state, as the other parts read it. TxCmd and RxCmd are set when a command goes
+    // out (after any earlier transaction has ended) and again when its caller's wait returns.
     uint8_t TxBuf[TX_BUF_SIZE] = {};
     int TxLen = 0;
     int TxCmd = 0;   // code of the command being sent
@@ -174,7 +188,35 @@ signals:
     void waitStateChanged();
 
 private:
+    // One exchange with the reader while the command timer runs. A command's lives on the stack
+    // of the TransmitCommand call that waits for it, so a call nested inside that wait (a click,
+    // a reply handler) has its own and cannot take over the outcome.
+    struct TTransaction {
+        enum TKind { tkCommand, tkPoll, tkExternal };
+        TKind Kind = tkExternal;
+        QString Cmd;               // the command string (for a retry)
+        int Code = 0;              // its code; 0 = not a command
+        int Timeout = 0;
+        bool Verbose = false;
+        bool NeedsLine = true;     // only its own reply line ends it, never a bare DONE/ACK
+        bool Ended = false;
+        int Tag = 0;               // 0 = ended normally, 1 = timed out
+        int RxCode = -1;           // the reply code that answered it
+        bool Matched = false;      // its reply line has arrived (standard: DONE ends it now)
+        bool ForeignOpen = false;  // a reply line of another command came last: its DONE is next
+        bool Damaged = false;      // its reply line carried data that is not hexadecimal
+    };
+
     void init();
+    void beginTransaction(TTransaction *tx, int timo);
+    void endTransaction(int tag);
+    bool waitTransaction(TTransaction &tx);
+    bool outcome(TTransaction &tx);
+    bool CommErrorDialog(const TTransaction &tx);
+    void TimeoutDialog(TTransaction *tx);
+    void discardPending();
+    void dispatchLine(const QString &line, bool standardReply);
+    void processPacket(const QByteArray &packet);
     void onReadyRead();
     void drainRx();
     void onPortFailed(const QString &reason);
@@ -184,8 +226,6 @@ private:
     void onBootModeTimeout();
     void processByte(uint8_t b);
     bool writeCommand(const QString &cmd);
-    bool CommErrorDialog();
-    void TimeoutDialog();
     void reportLinkLost();
     bool waitWhile(const std::function<bool()> &condition);
 
@@ -202,6 +242,9 @@ private:
     TRxAssembler FRx;
 
     QTimer *CommTimeout = nullptr;
+    TTransaction *FCurrent = nullptr;  // the outstanding transaction; null exactly while idle
+    TTransaction FExternal;            // a wait begun with StartTimeout (update pages)
+    TTransaction FPollTx;
     int FCommTag = 0;
     bool FVerbose = false;
     QString FTransmitString;

@@ -64,6 +64,57 @@ bool IsTextPayloadCommand(int cmd)
     }
 }
 
+bool IsTextReplyCode(int code)
+{
+    switch (code) {
+    case 0x102:
+    case 0x120:
+    case 0x121:
+    case 0x401:
+    case 0x404:
+    case 0x40C:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CommandRepliesWithLine(int cmd)
+{
+    switch (cmd) {
+    case 0x000: // not a command at all
+    case 0x120: // date
+    case 0x121: // time
+    case 0x190: // LED and beep
+    case 0x1F0: // restart
+    case 0x2A0: // key update lines
+    case 0x2BA: // baud rate
+    case 0x2BB: // OSDP address
+    case 0x2F1: // store
+    case 0x2FC: // factory defaults
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool IsHexReplyData(QStringView data)
+{
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const QChar c = data[i];
+        if (c == QLatin1Char(' '))
+            continue;
+        // "0x" is taken out before the pairs are read, like the blanks.
+        if (c == QLatin1Char('0') && i + 1 < data.size() && data[i + 1] == QLatin1Char('x')) {
+            ++i;
+            continue;
+        }
+        if (HexDigit(c) < 0)
+            return false;
+    }
+    return true;
+}
+
 bool BuildOsdpPacket(const QString &cmd, int txCmd, int addr, uint8_t *txBuf, int &txLen)
 {
     txLen = 0;
@@ -118,6 +169,20 @@ QByteArray BuildOsdpPoll(int addr)
     return QByteArray(reinterpret_cast<const char *>(p), 8);
 }
 
+TOsdpCheck CheckOsdpReply(const uint8_t *packet, int length, int addr)
+{
+    // The shortest reply: start, address, two length bytes, control, reply code and the CRC.
+    if (!packet || length < 8 || (packet[4] & 0x04) == 0)
+        return osdpBadCrc;
+    const uint16_t crc = CalcCRC16(OSDP_CRC_START, OSDP_CRC_POLY, packet, length - 2);
+    if (packet[length - 2] != uint8_t(crc) || packet[length - 1] != uint8_t(crc >> 8))
+        return osdpBadCrc;
+    // Without the top bit it is a command, such as our own on a line that echoes it.
+    if ((packet[1] & 0x80) == 0 || (packet[1] & 0x7F) != addr)
+        return osdpOtherAddress;
+    return osdpOk;
+}
+
 QString ParseOsdpPacket(const uint8_t *packet, int length, const QString &prefix, const QString &suffix,
                         bool *nakFailed)
 {
@@ -152,7 +217,7 @@ QString ParseOsdpPacket(const uint8_t *packet, int length, const QString &prefix
         if (n >= 11) {
             const int c = packet[9] * 256 + packet[10];
             line = QString::asprintf("%04X", c);
-            const bool text = c == 0x102 || c == 0x120 || c == 0x121 || c == 0x401 || c == 0x404 || c == 0x40C;
+            const bool text = IsTextReplyCode(c);
             for (int i = 11; i < n; ++i) {
                 if (text)
                     line += QChar(packet[i]);

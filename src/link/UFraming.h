@@ -46,6 +46,22 @@ int ReplyCode(const QString &line);
 // Commands whose payload is plain text rather than hexadecimal byte pairs.
 bool IsTextPayloadCommand(int cmd);
 
+// Replies whose data is plain text rather than hexadecimal byte pairs (the identification line,
+// the date and time, the Bluetooth device name and range profile, the module's answers).
+bool IsTextReplyCode(int code);
+
+// Whether the reader answers command `cmd` with a reply line of its own code before "DONE" (in
+// OSDP: a manufacturer reply rather than a bare ACK). The replies that carry data (identity,
+// lock state, every page setting, also after a write) do; the commands that only make the
+// reader do something (date and time, LED and beep, restart, store, factory reset, key lines,
+// link parameters) may be answered by "DONE" alone. A text that is not a command (code 0)
+// can only be answered by "DONE".
+bool CommandRepliesWithLine(int cmd);
+
+// The data of a reply line (after its code) as the pages decode it: true when every character,
+// once blanks and "0x" are taken out, is a hexadecimal digit. Text replies are not checked here.
+bool IsHexReplyData(QStringView data);
+
 // Fills `txBuf` (TX_BUF_SIZE bytes) with the OSDP manufacturer command that carries `cmd`
 // (code `txCmd`) to `addr`, and sets `txLen`. False, with `txLen` = 0 and nothing sent, when
 // a payload pair is not hexadecimal or the payload does not fit into one packet.
@@ -53,6 +69,11 @@ bool BuildOsdpPacket(const QString &cmd, int txCmd, int addr, uint8_t *txBuf, in
 
 // The eight bytes of an OSDP POLL to `addr` (below 128).
 QByteArray BuildOsdpPoll(int addr);
+
+// Whether a complete received OSDP packet is a reply of the reader at `addr`: a peripheral's
+// reply (address byte with its top bit set) from that address, with a 16-bit CRC that checks.
+enum TOsdpCheck { osdpOk, osdpBadCrc, osdpOtherAddress };
+TOsdpCheck CheckOsdpReply(const uint8_t *packet, int length, int addr);
 
 // The reply line for one complete OSDP packet of `length` bytes (CRC included).
 // `prefix`/`suffix` wrap raw card data like a line of the reader's serial output. `nakFailed`

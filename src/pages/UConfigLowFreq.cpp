@@ -11,22 +11,34 @@ TLowFreqConfig::TLowFreqConfig() : TSharedHFModel(HF_LOWFREQ_PAGE)
     InitConfig(true);
 }
 
+QList<TFieldSpec> TLowFreqConfig::Fields() const
+{
+    using F = TFieldSpec;
+    using C = TLowFreqConfig;
+    // Document order; the ranges are those of the page's controls.
+    return {
+        F::Number(&C::EnableFlagsLF, QStringLiteral("EnableFlagsLF"), QStringLiteral("Enable reading PROX-LF cards"),
+                  LF_ORVAN_QB),
+        F::Number(&C::_EnableFlagsHF, QStringLiteral("EnableFlagsHF"), QStringLiteral("Enable reading 13 MHz cards"),
+                  HF_VOSKCARD),
+        F::Number(&C::ConfigICLASS, QStringLiteral("ConfigICLASS"), QStringLiteral("HID iCLASS read option"), 0),
+        F::Number(&C::ReadMode, QStringLiteral("ReadMode"), QStringLiteral("ISO15693 read mode"), 0),
+        F::Number(&C::NrOfBlocks, QStringLiteral("NrOfBlocks"), QStringLiteral("Number of blocks"), 0),
+        F::Number(&C::FirstBlock, QStringLiteral("FirstBlock"), QStringLiteral("First block"), 0),
+        F::Number(&C::EMV_Flags, QStringLiteral("EMV_Flags"), QStringLiteral("EMVCo options"), 0xA2),
+        F::Number(&C::EMV_AIDLen, QStringLiteral("EMV_AIDLen"), QStringLiteral("AID length"), 0),
+        F::Bytes(&C::EMV_AID, QStringLiteral("EMV_AID"), QStringLiteral("AID")),
+        F::Number(&C::EMV_FileNo, QStringLiteral("EMV_FileNo"), QStringLiteral("File number"), 2, 0, EMV_MAX_FILE_NO),
+        F::Number(&C::EMV_RecNo, QStringLiteral("EMV_RecNo"), QStringLiteral("Record number"), 1),
+        F::Number(&C::EMV_MaxRecNo, QStringLiteral("EMV_MaxRecNo"), QStringLiteral("Max record number"), 8),
+        F::Number(&C::EMV_SearchTag, QStringLiteral("EMV_SearchTag"), QStringLiteral("Search tag"), 0x005A),
+    };
+}
+
 void TLowFreqConfig::InitConfig(bool force)
 {
     (void)force; // nothing on this page has to survive a re-read
-    EnableFlagsLF = LF_ORVAN_QB;
-    _EnableFlagsHF = HF_VOSKCARD;
-    ConfigICLASS = 0;
-    ReadMode = 0;
-    NrOfBlocks = 0;
-    FirstBlock = 0;
-    EMV_Flags = 0xA2;
-    EMV_AIDLen = 0;
-    EMV_AID.fill(0);
-    EMV_FileNo = 2;
-    EMV_RecNo = 1;
-    EMV_MaxRecNo = 8;
-    EMV_SearchTag = 0x005A;
+    InitFields();
     PreviousEnableFlagsLF = EnableFlagsLF;
     PreviousEnableFlagsHF = _EnableFlagsHF;
     PreviousEnableEMVCo = (EMV_Flags & EMV_ENABLED) != 0;
@@ -68,47 +80,11 @@ void TLowFreqConfig::Normalize()
     // first one ("Read UID") rather than as no selection, which would send 0xFF back.
     if (ReadMode > 2)
         ReadMode = 0;
+    // The block count's limit follows the read mode: beyond a table, so it stays code.
     NrOfBlocks = uint8_t(std::clamp(int(NrOfBlocks) + 1, 1, MaxBlocksFor(ReadMode)) - 1);
-    EMV_FileNo = std::min<uint8_t>(EMV_FileNo, EMV_MAX_FILE_NO);
+    ClampFields();
     SetAIDText(AIDText());
     EMV_Flags = ComposeEMVFlags(EMVCoEnabled(), EMVCustomSelect(), EMVCompleteRecord(), EMV_SearchTag);
-}
-
-void TLowFreqConfig::SaveConfig(TMemIniFile &F) const
-{
-    const QString s = ComponentName();
-    F.WriteInteger(s, "EnableFlagsLF", EnableFlagsLF);
-    F.WriteInteger(s, "EnableFlagsHF", _EnableFlagsHF);
-    F.WriteInteger(s, "ConfigICLASS", ConfigICLASS);
-    F.WriteInteger(s, "ReadMode", ReadMode);
-    F.WriteInteger(s, "NrOfBlocks", NrOfBlocks);
-    F.WriteInteger(s, "FirstBlock", FirstBlock);
-    F.WriteInteger(s, "EMV_Flags", EMV_Flags);
-    F.WriteInteger(s, "EMV_AIDLen", EMV_AIDLen);
-    F.WriteString(s, "EMV_AID", BytesToHex(EMV_AID.data(), EMV_AID_SIZE));
-    F.WriteInteger(s, "EMV_FileNo", EMV_FileNo);
-    F.WriteInteger(s, "EMV_RecNo", EMV_RecNo);
-    F.WriteInteger(s, "EMV_MaxRecNo", EMV_MaxRecNo);
-    F.WriteInteger(s, "EMV_SearchTag", EMV_SearchTag);
-}
-
-void TLowFreqConfig::LoadConfig(const TMemIniFile &F)
-{
-    const QString s = ComponentName();
-    EnableFlagsLF = ReadByte(F, s, "EnableFlagsLF", EnableFlagsLF);
-    _EnableFlagsHF = ReadByte(F, s, "EnableFlagsHF", _EnableFlagsHF);
-    ConfigICLASS = ReadByte(F, s, "ConfigICLASS", ConfigICLASS);
-    ReadMode = ReadByte(F, s, "ReadMode", ReadMode);
-    NrOfBlocks = ReadByte(F, s, "NrOfBlocks", NrOfBlocks);
-    FirstBlock = ReadByte(F, s, "FirstBlock", FirstBlock);
-    EMV_Flags = ReadByte(F, s, "EMV_Flags", EMV_Flags);
-    EMV_AIDLen = ReadByte(F, s, "EMV_AIDLen", EMV_AIDLen);
-    // A longer hex text is cut to the 12 bytes of the field.
-    ReadHexBytes(F, s, "EMV_AID", EMV_AID.data(), EMV_AID_SIZE);
-    EMV_FileNo = ReadByte(F, s, "EMV_FileNo", EMV_FileNo);
-    EMV_RecNo = ReadByte(F, s, "EMV_RecNo", EMV_RecNo);
-    EMV_MaxRecNo = ReadByte(F, s, "EMV_MaxRecNo", EMV_MaxRecNo);
-    EMV_SearchTag = ReadWord(F, s, "EMV_SearchTag", EMV_SearchTag);
 }
 
 QString TLowFreqConfig::GetReportUse() const
@@ -149,70 +125,32 @@ void TLowFreqConfig::SwitchState(int state)
     }
 }
 
-void TLowFreqConfig::PrepareTransmit(QStringList &commands) const
+QList<TCommandSpec> TLowFreqConfig::Commands() const
 {
-    commands.append(QString::asprintf("0440%02X", EnableFlagsLF));
-    AppendSharedHFWrite(commands, _EnableFlagsHF);
-    commands.append(QString::asprintf("0425%02X00%02X%02X", ReadMode, FirstBlock, NrOfBlocks));
-    if (IsZentaModel(ReaderType)) {
-        commands.append(QString::asprintf("0426%02X", ConfigICLASS));
-        // The length never claims more than the 12 bytes the command carries.
-        commands.append(QString::asprintf("0427%02X%02X", EMV_Flags, std::min<int>(EMV_AIDLen, EMV_AID_SIZE)) +
-                        BytesToHex(EMV_AID.data(), EMV_AID_SIZE) +
-                        QString::asprintf("%02X%02X%02X%04X", EMV_FileNo, EMV_RecNo, EMV_MaxRecNo, EMV_SearchTag));
-    }
+    // Felica, EMVCo and the iCLASS option exist only on ZENTA readers.
+    const auto zenta = [] { return IsZentaModel(ReaderType); };
+    const QString none;
+    return {
+        {0x440, {}, {{QStringLiteral("EnableFlagsLF")}}},
+        {0x420, {}, {}, true},
+        // The second byte is reserved and always 00.
+        {0x425, {}, {{QStringLiteral("ReadMode")}, {none, QByteArray(1, '\0')}, {QStringLiteral("FirstBlock")},
+                     {QStringLiteral("NrOfBlocks")}}},
+        {0x426, zenta, {{QStringLiteral("ConfigICLASS")}}},
+        // The AID and its length come as one; the length never claims more than the 12 bytes
+        // the command carries.
+        {0x427, zenta, {{QStringLiteral("EMV_Flags")},
+                        {QStringLiteral("EMV_AIDLen"), {}, 1, EMV_AID_SIZE},
+                        {QStringLiteral("EMV_AID"), {}, 1},
+                        {QStringLiteral("EMV_FileNo")},
+                        {QStringLiteral("EMV_RecNo")},
+                        {QStringLiteral("EMV_MaxRecNo")},
+                        {QStringLiteral("EMV_SearchTag")}}},
+    };
 }
 
-void TLowFreqConfig::PrepareReceive(QStringList &commands) const
+void TLowFreqConfig::Receive(int cmd, const QString &, const uint8_t *buf, int buflen)
 {
-    commands.append(QStringLiteral("0440"));
-    commands.append(QStringLiteral("0425"));
-    if (IsZentaModel(ReaderType)) {
-        commands.append(QStringLiteral("0426"));
-        commands.append(QStringLiteral("0427"));
-    }
-    AppendSharedHFRead(commands);
-}
-
-void TLowFreqConfig::Receive(int cmd, const QString &args, const uint8_t *buf, int buflen)
-{
-    (void)args;
-    if (ReceiveSharedHF(cmd, buf, buflen))
-        return;
-    switch (cmd & 0xFFF) {
-    case 0x440:
-        if (buflen > 0)
-            EnableFlagsLF = buf[0];
-        break;
-    case 0x425:
-        if (buflen > 0)
-            ReadMode = buf[0];
-        if (buflen > 2)
-            FirstBlock = buf[2];
-        if (buflen > 3)
-            NrOfBlocks = buf[3];
-        break;
-    case 0x426:
-        if (buflen > 0)
-            ConfigICLASS = buf[0];
-        break;
-    case 0x427:
-        if (buflen > 0)
-            EMV_Flags = buf[0];
-        if (buflen > 13) {
-            EMV_AIDLen = buf[1];
-            std::copy(buf + 2, buf + 2 + EMV_AID_SIZE, EMV_AID.begin());
-        }
-        if (buflen > 14)
-            EMV_FileNo = buf[14];
-        if (buflen > 15)
-            EMV_RecNo = buf[15];
-        if (buflen > 16)
-            EMV_MaxRecNo = buf[16];
-        if (buflen > 18)
-            EMV_SearchTag = uint16_t(buf[17] << 8 | buf[18]);
-        break;
-    default:
-        break;
-    }
+    if (!ReceiveSharedHF(cmd, buf, buflen))
+        ReceiveDeclared(cmd, buf, buflen);
 }

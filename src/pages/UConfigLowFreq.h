@@ -61,15 +61,15 @@ public:
 
     QString ComponentName() const override { return QStringLiteral("FrameLowFreq"); }
     std::unique_ptr<TConfigModel> Clone() const override { return std::make_unique<TLowFreqConfig>(*this); }
+    QList<TFieldSpec> Fields() const override;
     void InitConfig(bool force) override;
     void Normalize() override;
-    void SaveConfig(TMemIniFile &F) const override;
-    void LoadConfig(const TMemIniFile &F) override;
+    // Saving and loading come from the declared fields.
     QString GetReportUse() const override;
     int GetState() const override;
     void SwitchState(int state) override;
-    void PrepareTransmit(QStringList &commands) const override;
-    void PrepareReceive(QStringList &commands) const override;
+    // The command lists and the replies come from the declared commands.
+    QList<TCommandSpec> Commands() const override;
 
     // How the controls show the EMVCo option bits (a byte without the marker shows as EMVCo
     // off, automatic select and search-tag value).

@@ -1,10 +1,259 @@
 #include "pages/UConfigModel.h"
 
+#include "pages/UPageRegistry.h"
+#include "util/UAscii.h"
 #include "util/UIniFile.h"
 #include "util/UTools.h"
 
 #include <algorithm>
 #include <cstring>
+
+bool TFieldSpec::Accepts(const QString &text, QString *reason) const
+{
+    QString why;
+    if (Kind == Integer) {
+        // Reading takes every character up to the blank as a blank around the number, as the
+        // original platform did; a document the tool wrote has at most blanks and tabs there,
+        // and anything else is what random bytes look like.
+        int value = 0;
+        const bool controls = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.unicode() < 0x20 && c != QLatin1Char('\t');
+        });
+        if (controls || !TMemIniFile::ParseInteger(text, value))
+            why = QStringLiteral("not a number");
+        else if (value < Min || value > Max)
+            why = QStringLiteral("not a number from %1 to %2").arg(Min).arg(Max);
+    } else {
+        // Exactly what the page writes: hex digits, two for every byte. HexToBytes would take
+        // a half byte or a stray letter as some byte the user never meant.
+        if (!std::all_of(text.cbegin(), text.cend(), [](QChar c) { return HexDigit(c) >= 0; }))
+            why = QStringLiteral("not hexadecimal");
+        else if (text.size() % 2 != 0)
+            why = QStringLiteral("an odd number of hex digits (whole bytes only)");
+        else if (text.size() > 2 * Max)
+            why = QStringLiteral("more than %1 bytes").arg(Max);
+    }
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
+}
+
+QString InvalidFieldText(const TInvalidField &f)
+{
+    // The value came from a file: shown short, with control characters by their names and
+    // nothing a terminal or a message box would take for something else.
+    QString value = CtrlToNames(f.Value.left(40));
+    for (QChar &c : value)
+        if (c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() <= 0x9F))
+            c = QLatin1Char('?');
+    if (f.Value.size() > 40)
+        value += QStringLiteral("...");
+    return QStringLiteral("page %1, field \"%2\" (%3=%4): %5").arg(f.Page, f.Field, f.Key, value, f.Reason);
+}
+
+QString TConfigModel::Caption() const
+{
+    const TPageInfo *info = FindPageInfo(ComponentName());
+    return info ? info->Caption : ComponentName();
+}
+
+std::optional<TFieldSpec> TConfigModel::FindField(const QString &key) const
+{
+    for (const TFieldSpec &f : Fields())
+        if (f.Key.compare(key, Qt::CaseInsensitive) == 0)
+            return f;
+    return std::nullopt;
+}
+
+TInvalidField TConfigModel::Invalid(const QString &key, const QString &value, const QString &reason) const
+{
+    const std::optional<TFieldSpec> f = FindField(key);
+    return {Caption(), ComponentName(), f ? f->Key : key, f ? f->Caption : key, value, reason};
+}
+
+QList<TInvalidField> TConfigModel::CheckConfig(const TMemIniFile &F) const
+{
+    QList<TInvalidField> invalid;
+    const QString section = ComponentName();
+    for (const TFieldSpec &f : Fields()) {
+        if (!F.ValueExists(section, f.Key))
+            continue;
+        const QString text = F.ReadString(section, f.Key, QString());
+        QString reason;
+        if (!f.Accepts(text, &reason))
+            invalid.append(Invalid(f.Key, text, reason));
+    }
+    return invalid;
+}
+
+void TConfigModel::NoteLoadedValues(const TMemIniFile &F)
+{
+    const QString section = ComponentName();
+    for (const TFieldSpec &f : Fields())
+        if (F.ValueExists(section, f.Key))
+            FInvalid.remove(f.Key);
+    for (const TInvalidField &i : CheckConfig(F))
+        FInvalid.insert(i.Key, i.Value);
+}
+
+QList<TInvalidField> TConfigModel::InvalidFields() const
+{
+    QList<TInvalidField> invalid;
+    for (const TFieldSpec &f : Fields()) {
+        const auto it = FInvalid.constFind(f.Key);
+        if (it == FInvalid.constEnd())
+            continue;
+        QString reason;
+        f.Accepts(it.value(), &reason);
+        invalid.append(Invalid(f.Key, it.value(), reason));
+    }
+    return invalid;
+}
+
+void TConfigModel::InitFields()
+{
+    for (const TFieldSpec &f : Fields()) {
+        if (f.Set)
+            f.Set(*this, f.Default);
+        if (f.SetBytes)
+            f.SetBytes(*this, QByteArray());
+    }
+}
+
+void TConfigModel::SaveFields(TMemIniFile &F) const
+{
+    const QString s = ComponentName();
+    for (const TFieldSpec &f : Fields()) {
+        if (f.Get)
+            F.WriteInteger(s, f.Key, f.Get(*this));
+        else if (f.GetBytes) {
+            const QByteArray bytes = f.GetBytes(*this);
+            F.WriteString(s, f.Key, BytesToHex(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())));
+        }
+    }
+}
+
+void TConfigModel::LoadFields(const TMemIniFile &F)
+{
+    const QString s = ComponentName();
+    for (const TFieldSpec &f : Fields()) {
+        if (f.Set) {
+            // A value that is not a number or does not fit the field keeps the current value,
+            // so a hand-edited file never wraps a number around.
+            int v = 0;
+            if (F.ValueExists(s, f.Key) && TMemIniFile::ParseInteger(F.ReadString(s, f.Key, QString()), v) &&
+                v >= f.Min && v <= f.Max)
+                f.Set(*this, v);
+        } else if (f.SetBytes && F.ValueExists(s, f.Key)) {
+            // A longer hex text is cut to the field; a shorter one leaves the rest zero.
+            f.SetBytes(*this, HexToBytes(F.ReadString(s, f.Key, QString())).left(f.Max));
+        }
+    }
+}
+
+void TConfigModel::ClampFields()
+{
+    for (const TFieldSpec &f : Fields())
+        if (f.Get && f.Set && (f.Low > f.Min || f.High < f.Max))
+            f.Set(*this, std::clamp(f.Get(*this), std::max(f.Low, f.Min), std::min(f.High, f.Max)));
+}
+
+namespace {
+
+// Bytes an item takes in a payload.
+int ItemWidth(const TPayloadItem &item, const std::optional<TFieldSpec> &field)
+{
+    if (item.Key.isEmpty())
+        return int(item.Literal.size());
+    if (!field)
+        return 0;
+    if (field->Kind == TFieldSpec::Hex)
+        return field->Max;
+    return field->Max > 0xFF ? 2 : 1;
+}
+
+} // namespace
+
+void TConfigModel::AppendWrites(QStringList &commands) const
+{
+    for (const TCommandSpec &c : Commands()) {
+        if (c.When && !c.When())
+            continue;
+        if (c.SharedHF) {
+            AppendSharedWrite(commands);
+            continue;
+        }
+        QString text = QString::asprintf("%04X", c.Code);
+        for (const TPayloadItem &item : c.Payload) {
+            if (item.Key.isEmpty()) {
+                text += BytesToHex(reinterpret_cast<const uint8_t *>(item.Literal.constData()), int(item.Literal.size()));
+                continue;
+            }
+            const std::optional<TFieldSpec> f = FindField(item.Key);
+            if (!f)
+                continue;
+            if (f->GetBytes) {
+                const QByteArray bytes = f->GetBytes(*this);
+                text += BytesToHex(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
+            } else if (f->Get) {
+                const int v = std::min(f->Get(*this), item.WriteMax);
+                text += ItemWidth(item, f) == 2 ? QString::asprintf("%04X", v & 0xFFFF) : QString::asprintf("%02X", v & 0xFF);
+            }
+        }
+        commands.append(text);
+    }
+}
+
+void TConfigModel::AppendReads(QStringList &commands) const
+{
+    bool shared = false;
+    for (const TCommandSpec &c : Commands()) {
+        if (c.When && !c.When())
+            continue;
+        if (c.SharedHF)
+            shared = true;
+        else
+            commands.append(QString::asprintf("%04X", c.Code));
+    }
+    if (shared)
+        AppendSharedRead(commands);
+}
+
+bool TConfigModel::ReceiveDeclared(int cmd, const uint8_t *buf, int buflen)
+{
+    const QList<TCommandSpec> commands = Commands();
+    const auto c = std::find_if(commands.cbegin(), commands.cend(),
+                                [cmd](const TCommandSpec &c) { return !c.SharedHF && c.Code == (cmd & 0xFFF); });
+    if (c == commands.cend())
+        return false;
+    // Where every item starts, and where each group ends: a group is taken only whole.
+    QList<std::optional<TFieldSpec>> fields;
+    QList<int> offsets;
+    QMap<int, int> groupEnd;
+    int offset = 0;
+    for (const TPayloadItem &item : c->Payload) {
+        fields.append(item.Key.isEmpty() ? std::nullopt : FindField(item.Key));
+        offsets.append(offset);
+        offset += ItemWidth(item, fields.last());
+        if (item.Group)
+            groupEnd[item.Group] = offset;
+    }
+    for (int i = 0; i < c->Payload.size(); ++i) {
+        const TPayloadItem &item = c->Payload[i];
+        const std::optional<TFieldSpec> &f = fields[i];
+        if (!f)
+            continue;
+        const int at = offsets[i];
+        const int width = ItemWidth(item, f);
+        if (buflen < (item.Group ? groupEnd[item.Group] : at + width))
+            continue;
+        if (f->SetBytes)
+            f->SetBytes(*this, QByteArray(reinterpret_cast<const char *>(buf + at), width));
+        else if (f->Set)
+            f->Set(*this, width == 2 ? (buf[at] << 8 | buf[at + 1]) : buf[at]);
+    }
+    return true;
+}
 
 bool TConfigModel::IsDataReply(int cmd)
 {

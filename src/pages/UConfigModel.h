@@ -4,15 +4,120 @@
 // usage text, the on/off state and the switch. The GUI frame and the headless page of the
 // command-line tool both sit on a model, so every byte that goes to or comes from the reader
 // is decided here, once.
+#include "pages/UMyFrame.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 class TMemIniFile;
 
 // Capacity of the decoded reply buffer that the link hands to the pages.
 constexpr int ReplyBufferSize = 2048;
+
+class TConfigModel;
+
+// One setting of a page: where it lives in the model, its document key, what the page calls
+// it, its default, which texts it takes and which values its control holds. A page declares
+// its settings once in a table of these; defaults, saving, loading, the clamps of the
+// normalisation and the check of a document's values all come from that table. The same
+// check decides whether a document's value is usable, whether a value loaded into a page may
+// be sent, and (for edits that show the value as it is stored) whether a control is red.
+struct TFieldSpec {
+    enum TKind {
+        Integer, // a number (decimal, or hex as "$1F" / "0x1F") from Min to Max
+        Hex,     // whole bytes as hex digits, at most Max bytes
+    };
+
+    QString Key;
+    QString Caption;
+    TKind Kind = Integer;
+    int Min = 0;
+    int Max = 0xFF;
+    // Integer: the value InitConfig gives (a Hex field starts as zeros).
+    int Default = 0;
+    // Integer: the values the page's control holds; Normalize clamps to them.
+    int Low = INT32_MIN;
+    int High = INT32_MAX;
+    // Where the value lives; empty for a field described but kept by hand.
+    std::function<int(const TConfigModel &)> Get;
+    std::function<void(TConfigModel &, int)> Set;
+    std::function<QByteArray(const TConfigModel &)> GetBytes; // every byte of the field
+    std::function<void(TConfigModel &, const QByteArray &)> SetBytes; // cut or zero-filled to size
+
+    static TFieldSpec Byte(const QString &key, const QString &caption) { return {key, caption, Integer, 0, 0xFF}; }
+    static TFieldSpec Word(const QString &key, const QString &caption) { return {key, caption, Integer, 0, 0xFFFF}; }
+    static TFieldSpec Flag(const QString &key, const QString &caption) { return {key, caption, Integer, INT32_MIN, INT32_MAX}; }
+    static TFieldSpec HexBytes(const QString &key, const QString &caption, int bytes) { return {key, caption, Hex, 0, bytes}; }
+
+    // A byte or 16-bit member of model M, with its default and the range its control holds.
+    template <class M, class T>
+    static TFieldSpec Number(T M::*member, const QString &key, const QString &caption, int def,
+                             int low = INT32_MIN, int high = INT32_MAX)
+    {
+        static_assert(std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>, "a byte or a word");
+        TFieldSpec f = sizeof(T) == 1 ? Byte(key, caption) : Word(key, caption);
+        f.Default = def;
+        f.Low = low;
+        f.High = high;
+        f.Get = [member](const TConfigModel &m) { return int(static_cast<const M &>(m).*member); };
+        f.Set = [member](TConfigModel &m, int v) { static_cast<M &>(m).*member = T(v); };
+        return f;
+    }
+    // A fixed byte array member of model M, stored as hex text of all its bytes.
+    template <class M, size_t N>
+    static TFieldSpec Bytes(std::array<uint8_t, N> M::*member, const QString &key, const QString &caption)
+    {
+        TFieldSpec f = HexBytes(key, caption, int(N));
+        f.GetBytes = [member](const TConfigModel &m) {
+            const auto &a = static_cast<const M &>(m).*member;
+            return QByteArray(reinterpret_cast<const char *>(a.data()), qsizetype(N));
+        };
+        f.SetBytes = [member](TConfigModel &m, const QByteArray &bytes) {
+            auto &a = static_cast<M &>(m).*member;
+            a.fill(0);
+            std::copy_n(bytes.constData(), std::min<size_t>(N, size_t(bytes.size())), a.begin());
+        };
+        return f;
+    }
+
+    // Whether `text` is a value of this field; `reason` (may be null) says what is wrong.
+    bool Accepts(const QString &text, QString *reason = nullptr) const;
+};
+
+// One item of a command's payload: a declared field, or literal bytes that are sent as they
+// are and skipped in a reply. Items of one non-zero group are taken from a reply together or
+// not at all (a length byte and its array).
+struct TPayloadItem {
+    QString Key;            // a declared field; empty for a literal
+    QByteArray Literal;     // the bytes of a literal
+    int Group = 0;
+    int WriteMax = INT32_MAX; // a number is written as at most this (the used length of an array)
+};
+
+// A reader command of a page: its code, the reader condition under which the page sends and
+// reads it, and the layout of its payload. The write command is the code and the payload;
+// the read command is the bare code; a reply is taken item by item only as far as it reaches.
+// A command with `SharedHF` set stands for the shared 13.56 MHz byte: its write is merged
+// where it stands in the list, its read comes after the page's other reads.
+struct TCommandSpec {
+    int Code = 0;
+    std::function<bool()> When; // empty: always
+    QList<TPayloadItem> Payload;
+    bool SharedHF = false;
+};
+
+// One line for a message about a value a page cannot take: page, field, key, value, reason.
+QString InvalidFieldText(const TInvalidField &field);
 
 class TConfigModel {
 public:
@@ -20,22 +125,53 @@ public:
 
     // Section name of the page in a configuration document ("FrameLowFreq", ...).
     virtual QString ComponentName() const = 0;
+    // What the category list calls the page ("OTHER ID TYPES"); the section name for a page
+    // the list does not know.
+    virtual QString Caption() const;
     virtual std::unique_ptr<TConfigModel> Clone() const = 0;
 
-    // Every field back to its default.
-    virtual void InitConfig(bool force) = 0;
+    // The settings of the page as its document section stores them.
+    virtual QList<TFieldSpec> Fields() const { return {}; }
+    std::optional<TFieldSpec> FindField(const QString &key) const;
+
+    // The values of the page's section in `F` that its fields cannot take (only the keys the
+    // page knows; what is missing is no error). A read sees the first of two equal keys, so
+    // only that one is checked.
+    virtual QList<TInvalidField> CheckConfig(const TMemIniFile &F) const;
+    // The values the page took from a document without a check (LoadConfig keeps the field
+    // as it was for them) and that nothing has replaced since: the page holds something other
+    // than what its document says, and must not send it.
+    virtual QList<TInvalidField> InvalidFields() const;
+    // Notes which of the page's keys in `F` were unusable (and forgets those that are usable
+    // now); called after LoadConfig.
+    virtual void NoteLoadedValues(const TMemIniFile &F);
+    // Every field holds a value of its own again (defaults, or what the controls show).
+    virtual void ForgetInvalidValues() { FInvalid.clear(); }
+    // An entry for a value of field `key` that this page cannot take.
+    TInvalidField Invalid(const QString &key, const QString &value, const QString &reason) const;
+
+    // Every field back to its default. By default the declared fields.
+    virtual void InitConfig(bool force) { (void)force; InitFields(); }
 
     // What showing the fields in the controls and reading them back would make of them: flag
     // bytes keep only this page's bits, values are held to the ranges and item lists of their
     // controls. The headless page runs it where the frame would run Controls2Config, so both
     // send the same bytes for the same document.
-    virtual void Normalize() {}
+    virtual void Normalize() { ClampFields(); }
 
     // Writes every field under ComponentName(). Fields only; the caller has already taken
-    // the controls into the fields.
-    virtual void SaveConfig(TMemIniFile &F) const = 0;
+    // the controls into the fields. By default the declared fields, in their order.
+    virtual void SaveConfig(TMemIniFile &F) const { SaveFields(F); }
     // Reads every key of the section; a missing or unusable value keeps the current field.
-    virtual void LoadConfig(const TMemIniFile &F) = 0;
+    // By default the declared fields.
+    virtual void LoadConfig(const TMemIniFile &F) { LoadFields(F); }
+
+    // The declared fields (those that say where they live): defaults, into and out of the
+    // page's section, held to the ranges of their controls.
+    void InitFields();
+    void SaveFields(TMemIniFile &F) const;
+    void LoadFields(const TMemIniFile &F);
+    void ClampFields();
 
     // Usage text "key:value;..." as the controls would show the fields; empty for nothing.
     virtual QString GetReportUse() const { return QString(); }
@@ -51,8 +187,16 @@ public:
     // are dropped here; everything else reaches Receive() with a buffer length held to 0..2048.
     void OnReceive(int cmd, const QString &args, const uint8_t *buf, int buflen);
 
-    virtual void PrepareTransmit(QStringList &commands) const = 0;
-    virtual void PrepareReceive(QStringList &commands) const = 0;
+    // By default the declared commands (Commands()).
+    virtual void PrepareTransmit(QStringList &commands) const { AppendWrites(commands); }
+    virtual void PrepareReceive(QStringList &commands) const { AppendReads(commands); }
+
+    // The page's reader commands, in the order it writes them.
+    virtual QList<TCommandSpec> Commands() const { return {}; }
+    // The write commands whose condition holds, in declared order.
+    void AppendWrites(QStringList &commands) const;
+    // The read commands whose condition holds, the shared byte's last.
+    void AppendReads(QStringList &commands) const;
 
     // Status nibble of a reply code (bits 12 to 15).
     static int ReplyStatus(int cmd) { return cmd < 0 ? -1 : (cmd >> 12) & 0xF; }
@@ -60,8 +204,19 @@ public:
     static bool IsDataReply(int cmd);
 
 protected:
-    // `cmd` is the full code (status included) of a reply that IsDataReply accepted.
-    virtual void Receive(int cmd, const QString &args, const uint8_t *buf, int buflen) = 0;
+    // `cmd` is the full code (status included) of a reply that IsDataReply accepted. By
+    // default the declared commands take it.
+    virtual void Receive(int cmd, const QString &args, const uint8_t *buf, int buflen)
+    {
+        (void)args;
+        ReceiveDeclared(cmd, buf, buflen);
+    }
+    // A reply to a declared command into its fields, as far as it reaches; false when no
+    // declared command has the code (the shared byte is the model's own business).
+    bool ReceiveDeclared(int cmd, const uint8_t *buf, int buflen);
+    // The shared byte's write and read; nothing for a page that owns none of it.
+    virtual void AppendSharedWrite(QStringList &commands) const { (void)commands; }
+    virtual void AppendSharedRead(QStringList &commands) const { (void)commands; }
 
     // INI helpers shared by the pages. A value that is missing, not a number or outside the
     // field's range keeps the current value, so a hand-edited file never wraps a number around.
@@ -73,6 +228,10 @@ protected:
     // when the key is missing (the field is then untouched).
     static int ReadHexBytes(const TMemIniFile &F, const QString &section, const QString &key, uint8_t *out,
                             int capacity);
+
+private:
+    // Key -> the unusable text that the last load offered for it.
+    QMap<QString, QString> FInvalid;
 };
 
 // A model that owns bits of the 13.56 MHz enable byte, the payload of command "0420" that five
@@ -94,6 +253,8 @@ public:
     static void AppendSharedHFWrite(QStringList &commands, uint8_t flags);
 
 protected:
+    void AppendSharedWrite(QStringList &commands) const override { AppendSharedHFWrite(commands, _EnableFlagsHF); }
+    void AppendSharedRead(QStringList &commands) const override { AppendSharedHFRead(commands); }
     // Stores the first byte of a 0x420 reply whole; returns whether the reply was 0x420.
     bool ReceiveSharedHF(int cmd, const uint8_t *buf, int buflen);
     // Keeps only this page's bits, as Controls2Config rebuilds them from the check boxes.

@@ -5,6 +5,7 @@ TModelPage::TModelPage(std::unique_ptr<TConfigModel> model) : FModel(std::move(m
 void TModelPage::InitConfig(bool force)
 {
     FModel->InitConfig(force);
+    FModel->ForgetInvalidValues();
 }
 
 void TModelPage::SaveConfig(TMemIniFile &F)
@@ -16,6 +17,7 @@ void TModelPage::SaveConfig(TMemIniFile &F)
 void TModelPage::LoadConfig(TMemIniFile &F)
 {
     FModel->LoadConfig(F);
+    FModel->NoteLoadedValues(F);
 }
 
 QString TModelPage::GetReportUse()
@@ -55,4 +57,14 @@ void TModelPage::PrepareReceive(QStringList &commands)
 QString TModelPage::ComponentName() const
 {
     return FModel->ComponentName();
+}
+
+QList<TInvalidField> TModelPage::CheckConfig(const TMemIniFile &F)
+{
+    return FModel->CheckConfig(F);
+}
+
+QList<TInvalidField> TModelPage::InvalidFields()
+{
+    return FModel->InvalidFields();
 }

@@ -32,6 +32,8 @@ public:
     void PrepareTransmit(QStringList &commands) override;
     void PrepareReceive(QStringList &commands) override;
     QString ComponentName() const override;
+    QList<TInvalidField> CheckConfig(const TMemIniFile &F) override;
+    QList<TInvalidField> InvalidFields() override;
 
 protected:
     // A copy of the model holding what the controls show.

@@ -1,6 +1,7 @@
 #pragma once
 // The contract between the main window (and the command-line tool) and every configuration
 // page. The main window drives pages only through this interface.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -8,6 +9,22 @@
 
 class TMemIniFile;
 class IMyFrame;
+
+// A value a page holds (or a document offers) that the page cannot take as it stands.
+struct TInvalidField {
+    QString Page;    // the page's caption ("OTHER ID TYPES")
+    QString Section; // its section in a document ("FrameLowFreq")
+    QString Key;     // the document key ("EMV_AID")
+    QString Field;   // what the page calls the field ("AID")
+    QString Value;   // the text as it stands
+    QString Reason;  // what is wrong with it
+
+    bool operator==(const TInvalidField &o) const
+    {
+        return Page == o.Page && Section == o.Section && Key == o.Key && Field == o.Field && Value == o.Value &&
+               Reason == o.Reason;
+    }
+};
 
 // The change handler the main window gives each page; the page passes itself as sender.
 using TNotifyEvent = std::function<void(IMyFrame *sender)>;
@@ -34,4 +51,12 @@ public:
 
     // The section name of the page in a configuration document ("FrameLowFreq", ...).
     virtual QString ComponentName() const = 0;
+
+    // Values in the page's section of `F` that the page cannot take; a document holding one
+    // is damaged and is not opened.
+    virtual QList<TInvalidField> CheckConfig(const TMemIniFile &F) { (void)F; return {}; }
+    // Values the page holds that it cannot send as they stand: what a control shows (drawn
+    // red) and what a document offered that the fields could not take. A send refuses while
+    // any page has one. Run after Controls2Config.
+    virtual QList<TInvalidField> InvalidFields() { return {}; }
 };

@@ -1,6 +1,7 @@
 #include "util/UIniFile.h"
 #include "util/UTools.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -30,7 +31,23 @@ QString NoLineBreaks(const QString &s)
     return out;
 }
 
-QString CleanName(const QString &s) { return TrimBlanks(NoLineBreaks(s)); }
+// A section or key name is printable ASCII: a control character (C0, DEL, C1) becomes a blank,
+// any other character a "?". Random bytes in a damaged document show up as such characters
+// in its names, so a document is refused for them; the names this class writes must
+// therefore never hold one, whatever text they came from.
+QString PrintableName(const QString &s)
+{
+    auto printable = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; };
+    if (std::all_of(s.cbegin(), s.cend(), printable))
+        return s;
+    QString out = s;
+    for (QChar &c : out)
+        if (!printable(c))
+            c = (c.unicode() < 0x20 || c.unicode() <= 0x9F) ? QLatin1Char(' ') : QLatin1Char('?');
+    return out;
+}
+
+QString CleanName(const QString &s) { return TrimBlanks(PrintableName(s)); }
 QString Fold(const QString &name) { return name.toCaseFolded(); }
 
 } // namespace
@@ -92,7 +109,7 @@ void TMemIniFile::SetStrings(const QStringList &lines)
         const qsizetype eq = raw.indexOf(QLatin1Char('='));
         if (eq < 0)
             return;
-        const QString key = TrimBlanks(raw.left(eq));
+        const QString key = CleanName(raw.left(eq));
         if (key.isEmpty())
             return;
         QString value = raw.mid(eq + 1);

@@ -17,9 +17,12 @@
 //   except the last.
 // - Writing an existing key keeps its position and its original spelling; writing to a missing
 //   section appends the section at the end, a missing key at the end of its section.
-// - Section and key names are trimmed on every call, and CR/LF inside names and values are
-//   written as blanks, so what is written reads back the same after a round trip through text
-//   and a value can never start a line of its own. Keys must not contain "=".
+// - Section and key names are printable ASCII, when they are parsed as when they are written:
+//   they are trimmed, every control character in them (C0, DEL, C1) becomes a blank and
+//   every other character beyond ASCII a "?". CR/LF inside values are written as blanks; other
+//   characters of a value stay as they are. So what is written reads back the same after a
+//   round trip through text, a value can never start a line of its own, and a document never
+//   holds a name that looks like random bytes. Keys must not contain "=".
 // - ReadInteger accepts decimal and the hex forms "$1F", "0x1F", "0X1F" (with an optional
 //   leading "+" or "-"), surrounding blanks allowed. Hex covers the 32 bits ("$FFFFFFFF" reads
 //   -1, as a value written from an unsigned field comes back); a decimal outside the int range,

@@ -17,6 +17,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -153,7 +156,7 @@ private slots:
         QVERIFY(!rig.lowFreq()->CheckOrvanTK40->isChecked());
         QVERIFY(rig.lowFreq()->CheckICLASS->isChecked());
         QCOMPARE(Received(rig.sim.process()),
-                 (QStringList{"01FE", "0102", "0103", "0440", "0425", "0426", "0427", "0420"}));
+                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427"}));
     }
 
     // The same document sent by the window and by zentactl reaches the reader as the same list.
@@ -304,7 +307,54 @@ private slots:
         QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneRead});
         QVERIFY(rig.lowFreq()->CheckAWID->isChecked());
         QCOMPARE(Received(rig.sim.process()),
-                 (QStringList{"01FE", "0102", "0103", "0440", "0425", "0426", "0427", "0420"}));
+                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427"}));
+    }
+
+    // READ on a locked reader with the password question cancelled: the edit on the page and
+    // the modified flag are still there, nothing else is said.
+    void readCancelledKeepsEdits()
+    {
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        QVERIFY(rig.connect({"--password", "secret", "--dump"}));
+        rig.lowFreq()->CheckAWID->setChecked(true);
+        rig.lowFreq()->EditFirstBlock->setValue(77);
+        QVERIFY(ConfigModified);
+        rig.prompts.cancelInput();
+
+        rig.form.ReadClick();
+        QCOMPARE(rig.prompts.shown.size(), 1);
+        QCOMPARE(rig.prompts.shown.first().kind, QStringLiteral("input"));
+        QVERIFY(rig.lowFreq()->CheckAWID->isChecked());
+        QCOMPARE(rig.lowFreq()->EditFirstBlock->value(), 77);
+        QVERIFY(ConfigModified);
+        QCOMPARE(Received(rig.sim.process()), QStringList{"01FE"});
+    }
+
+    // SEND with an AID of half a byte in its edit: refused before the reader is touched, with
+    // the page and the field named; with a whole AID the page goes out.
+    void sendRefusesInvalidAID()
+    {
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        QVERIFY(rig.connect({"--dump"}));
+        rig.lowFreq()->CheckEMVCo->setChecked(true);
+        rig.lowFreq()->EditSelectAID->setCurrentIndex(1);
+        rig.lowFreq()->EditAID->setText(QStringLiteral("ABC"));
+
+        rig.form.SendClick();
+        const QStringList shown = rig.prompts.messageTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QLatin1String("Error: ")), qPrintable(shown.first()));
+        QVERIFY2(shown.first().contains(QLatin1String("page OTHER ID TYPES, field \"AID\" (EMV_AID=ABC)")),
+                 qPrintable(shown.first()));
+        QVERIFY(Received(rig.sim.process()).isEmpty());
+
+        rig.prompts.shown.clear();
+        rig.lowFreq()->EditAID->setText(QStringLiteral("ABCD"));
+        rig.form.SendClick();
+        QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneSent});
+        QCOMPARE(Received(rig.sim.process()).filter(QRegularExpression("^0427A102ABCD")).size(), 1);
     }
 };
 

@@ -506,7 +506,7 @@ private slots:
         const QString restart = QStringLiteral("Reader restarted !!!\r\rRead configuration settings from reader now?");
         QTest::newRow("recent firmware, read")
             << 1 << 0x205 << 0x205 << QList<int>{mrYes} << QStringList{read}
-            << QStringList{"p5:InitConfig(false)", "read"};
+            << QStringList{"read"};
         QTest::newRow("recent firmware, no read")
             << 1 << 0x205 << 0 << QList<int>{mrNo} << QStringList{read} << QStringList{};
         QTest::newRow("old firmware, update")
@@ -514,9 +514,9 @@ private slots:
             << QStringList{"dfu file true", "page 13", "dfu start"};
         QTest::newRow("old firmware, no update, read")
             << 1 << 0x168 << 0x174 << QList<int>{mrNo, mrYes} << QStringList{update, read}
-            << QStringList{"p5:InitConfig(false)", "read"};
+            << QStringList{"read"};
         QTest::newRow("restart, read") << 2 << 0x205 << 0 << QList<int>{mrYes} << QStringList{restart}
-                                       << QStringList{"p5:InitConfig(false)", "read"};
+                                       << QStringList{"read"};
         QTest::newRow("restart, keep the pages") << 2 << 0x205 << 0 << QList<int>{mrNo} << QStringList{restart}
                                                  << QStringList{};
     }
@@ -679,7 +679,8 @@ private slots:
         for (const QString &c : form.log)
             if (!c.contains(QLatin1String("SetState")) && !c.contains(QLatin1String("Config2Controls")))
                 seen << c;
-        QCOMPARE(seen, QStringList({"p5:InitConfig(false)", "read, pages shown 0"}));
+        // The read resets the pages itself, once the reader is unlocked.
+        QCOMPARE(seen, QStringList({"read, pages shown 0"}));
         QVERIFY(form.PageControl->isVisibleTo(&form));
     }
 

@@ -6,6 +6,7 @@
 #include "app/UDocuments.h"
 #include "keys/UCryptFile.h"
 #include "util/UGlobals.h"
+#include "util/UAscii.h"
 #include "util/UIniFile.h"
 #include "util/UWin1252.h"
 
@@ -271,6 +272,202 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().startsWith(QLatin1String("Error: ")), qPrintable(shown.first()));
         QVERIFY(shown.first().contains(QDir::toNativeSeparators(file)));
+    }
+
+    // A file that is not a configuration document is refused by Open, whatever it holds, and
+    // every page stays as it was: it would otherwise open as "nothing changed", and a send
+    // would then write the defaults to the reader.
+    void notADocument_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray binary;
+        for (int i = 0; i < 600; ++i)
+            binary.append(char((i * 37 + 11) & 0xFF));
+        QTest::newRow("binary") << binary;
+        QTest::newRow("program header") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24);
+        QTest::newRow("text without sections") << QByteArray("Readme\r\nThis is a note.\r\n");
+        QTest::newRow("settings of another program") << QByteArray("[Window]\r\nWidth=800\r\n[Recent]\r\nFile1=a.txt\r\n");
+        QTest::newRow("keys before any section") << QByteArray("EnableFlagsLF=3\r\n[FrameLowFreq]\r\nReadMode=1\r\n");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("only comments") << QByteArray("; nothing here\r\n# nor here\r\n\r\n");
+        QTest::newRow("protected, no known section") << QByteArray("protected:[Other]\r\nx=1");
+        QTest::newRow("protected, empty") << QByteArray("protected:");
+    }
+
+    void notADocument()
+    {
+        QFETCH(QByteArray, bytes);
+        TDocEnv env;
+        const QString file = env.path(QStringLiteral("other.rcf"));
+        if (bytes.startsWith("protected:")) {
+            const QString text = QString::fromLatin1(bytes.mid(10));
+            QString error;
+            QVERIFY(WriteDocumentLines(file, text.isEmpty() ? QStringList() : text.split("\r\n"), error));
+        } else {
+            WriteAll(file, bytes);
+        }
+        TFlowPages pages;
+        SetSample(pages);
+        const QStringList before = LowFreqFields(pages.LowFreq());
+        DocumentFileName = env.path(QStringLiteral("previous.rcf"));
+        ConfigModified = true;
+        env.prompts.answerFile(file);
+
+        QVERIFY(!FileOpen(pages.session));
+        QCOMPARE(LowFreqFields(pages.LowFreq()), before);
+        QCOMPARE(pages.Mifare().Value, uint8_t(42));
+        QCOMPARE(DocumentFileName, env.path(QStringLiteral("previous.rcf")));
+        QVERIFY(ConfigModified);
+        const QStringList shown = env.prompts.messageTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QLatin1String("Error: ")), qPrintable(shown.first()));
+        QVERIFY(shown.first().contains(QDir::toNativeSeparators(file)));
+    }
+
+    // A value of a known key that its field cannot take makes the document damaged: refused
+    // with page, field and value named, every page unchanged. What the fields take opens.
+    void valuesOfKnownKeys_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("named"); // empty: the document opens
+        QTest::newRow("odd AID") << "EMV_AID=ABC" << "page OTHER ID TYPES, field \"AID\" (EMV_AID=ABC)";
+        QTest::newRow("AID not hex") << "EMV_AID=A0G0" << "field \"AID\"";
+        QTest::newRow("AID above 12 bytes") << "EMV_AID=" + QString(26, 'A') << "field \"AID\"";
+        QTest::newRow("byte above 255") << "EnableFlagsLF=256" << "field \"Enable reading PROX-LF cards\"";
+        QTest::newRow("negative byte") << "ReadMode=-1" << "field \"ISO15693 read mode\"";
+        QTest::newRow("not a number") << "FirstBlock=1x" << "field \"First block\"";
+        QTest::newRow("word above 65535") << "EMV_SearchTag=65536" << "field \"Search tag\"";
+        QTest::newRow("control character") << QStringLiteral("EMV_FileNo=2\x01") << "field \"File number\" (EMV_FileNo=2<SOH>)";
+        QTest::newRow("empty AID") << "EMV_AID=" << "";
+        QTest::newRow("lower-case AID") << "EMV_AID=a0000000031010" << "";
+        QTest::newRow("hex number") << "EMV_SearchTag=$9F02" << "";
+        QTest::newRow("blanks around a number") << "EnableFlagsLF= 31 " << "";
+        QTest::newRow("unknown key keeps anything") << QStringLiteral("Future=\x01\x02 anything") << "";
+    }
+
+    void valuesOfKnownKeys()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, named);
+        TDocEnv env;
+        const QString file = env.path(QStringLiteral("values.rcf"));
+        WriteAll(file, JoinLinesWin1252({"[FrameLowFreq]", line, "EMV_RecNo=77"}));
+        TFlowPages pages;
+        SetSample(pages);
+        const QStringList before = LowFreqFields(pages.LowFreq());
+        env.prompts.answerFile(file);
+
+        QCOMPARE(FileOpen(pages.session), named.isEmpty());
+        const QStringList shown = env.prompts.messageTexts();
+        if (named.isEmpty()) {
+            QVERIFY2(shown.isEmpty(), qPrintable(shown.join('|')));
+            QCOMPARE(pages.LowFreq().EMV_RecNo, uint8_t(77));
+            return;
+        }
+        QCOMPARE(LowFreqFields(pages.LowFreq()), before);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QLatin1String("Error: the configuration document is damaged")),
+                 qPrintable(shown.first()));
+        QVERIFY2(shown.first().contains(named), qPrintable(shown.first()));
+        QVERIFY(shown.first().contains(QDir::toNativeSeparators(file)));
+    }
+
+    // What the tool writes, it opens again: a value may hold any character a document can
+    // carry (every byte but the line breaks; the zero byte is stored as "?"), and a name from
+    // a hand-made file with a control character in it is written with a blank instead.
+    void ownDocumentsAlwaysOpen()
+    {
+        TDocEnv env;
+        QString every;
+        for (int b = 0; b < 256; ++b)
+            if (b != '\r' && b != '\n')
+                every += FromWin1252(QByteArray(1, char(b)));
+        const QString file = env.path(QStringLiteral("own.rcf"));
+        WriteAll(file, JoinLinesWin1252({"[FrameFuture]", "Every=" + every, QStringLiteral("Ke\x01y=1"), "[x=y]z",
+                                         "\tIndented\t= 3", "[Odd", QStringLiteral("[Sec\x1Btion]"), "x=2", "[]", "e=1",
+                                         "[FrameLowFreq]", "EnableFlagsLF=1"}));
+        TFlowPages pages;
+        SetSample(pages);
+        QVERIFY(SaveDocument(pages.session, file));
+
+        TFlowPages other;
+        QVERIFY(LoadDocument(other.session, file, TDocumentSource::Chosen));
+        QVERIFY2(env.prompts.messageTexts().isEmpty(), qPrintable(env.prompts.messageTexts().join('|')));
+        QCOMPARE(LowFreqFields(other.LowFreq()), LowFreqFields(pages.LowFreq()));
+        const TMemIniFile ini = OpenProtected(file);
+        QString stored = every;
+        stored[0] = QLatin1Char('?'); // the zero byte
+        QCOMPARE(ini.ReadString("FrameFuture", "Every", QString()), stored);
+        QCOMPARE(ini.ReadString("FrameFuture", "Ke y", QString()), QStringLiteral("1"));
+        QCOMPARE(ini.ReadString("Sec tion", "x", QString()), QStringLiteral("2"));
+        QCOMPARE(ini.ReadString("FrameFuture", "[x", QString()), QStringLiteral("y]z"));
+        QCOMPARE(ini.ReadString("FrameFuture", "Indented", QString()), QStringLiteral(" 3"));
+        QCOMPARE(ini.ReadString("", "e", QString()), QStringLiteral("1"));
+
+        // And again: saving what was opened gives the same file.
+        const QByteArray first = ReadAll(file);
+        QVERIFY(SaveDocument(other.session, file));
+        QCOMPARE(ReadAll(file), first);
+    }
+
+    // Every single-character change of a protected document's body: the container catches a
+    // change in the last block; further up a block decrypts to random bytes, which the line
+    // and value checks must catch. What still opens differs from the saved text mostly only in
+    // the few bits the change flips in the block after it (a digit that became another digit).
+    void singleCharacterDamage()
+    {
+        TDocEnv env;
+        TFlowPages source;
+        SetSample(source);
+        const QString file = env.path(QStringLiteral("sample.rcf"));
+        QVERIFY(SaveDocument(source.session, file));
+        const QByteArray saved = ReadAll(file);
+        QStringList original = SplitLinesWin1252(saved);
+        const QString header = original.first();
+        const QString body = original.mid(1).join(QString());
+        {
+            TAesKey key = DeriveKey("cXp4");
+            QVERIFY(DecryptLines(original, key));
+        }
+        const QByteArray plain = JoinLinesWin1252(original);
+        static const QString alphabet =
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+        int changes = 0, opened = 0, garbled = 0;
+        QString example;
+        for (qsizetype at = 0; at < body.size(); ++at) {
+            const qsizetype digit = alphabet.indexOf(body[at]);
+            if (digit < 0)
+                continue; // padding
+            for (int delta : {1, 17, 42}) {
+                QString damaged = body;
+                damaged[at] = alphabet[(digit + delta) % 64];
+                QStringList lines{header};
+                for (qsizetype i = 0; i < damaged.size(); i += 40)
+                    lines << damaged.mid(i, 40);
+                WriteAll(file, JoinLinesWin1252(lines));
+                ++changes;
+                TFlowPages pages;
+                if (!LoadDocument(pages.session, file))
+                    continue;
+                ++opened;
+                QStringList text = lines;
+                TAesKey key = DeriveKey("cXp4");
+                QVERIFY(DecryptLines(text, key));
+                const QByteArray got = JoinLinesWin1252(text);
+                int differ = 0;
+                for (qsizetype i = 0; i < std::min(got.size(), plain.size()); ++i)
+                    differ += got[i] != plain[i];
+                if (got.size() != plain.size() || differ > 2) {
+                    ++garbled;
+                    example = CtrlToNames(text.join(QStringLiteral(" | ")));
+                }
+            }
+        }
+        qInfo("%d changes, %d opened, %d of them with a garbled block", changes, opened, garbled);
+        // A garbled block that happens to look like a key of printable characters with a value
+        // in an unknown key cannot be told from a real one: a few in a thousand remain (a
+        // check on the characters alone let about thirty in a thousand through).
+        QVERIFY2(garbled * 200 <= changes, qPrintable(example));
     }
 
     // A missing document (the working document at the first start) changes nothing and says

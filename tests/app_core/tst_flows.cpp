@@ -6,6 +6,7 @@
 #include "FlowTestKit.h"
 #include "pages/UEmptyPage.h"
 #include "util/UGlobals.h"
+#include "util/UIniFile.h"
 
 #include <QTemporaryDir>
 
@@ -393,6 +394,72 @@ private slots:
         QCOMPARE(rig.settings.notices, QStringList{QString()});
         QCOMPARE(edited.control, 7);
         QCOMPARE(edited.field, 7);
+    }
+
+    // The pages are reset only once the reader is unlocked, right before the list goes out:
+    // a cancelled password question or a failed unlock keeps every edit and the modified flag.
+    void readResetsPagesOnlyWhenUnlocked_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<bool>("read");
+        const QStringList locked{"--password", "secret"};
+        QTest::newRow("question cancelled") << locked << QStringList{"cancel-input"} << false;
+        QTest::newRow("wrong password, cancel")
+            << locked << QStringList{"input:wrong", "message:" + QString::number(mrCancel)} << false;
+        QTest::newRow("right password") << locked << QStringList{"input:secret"} << true;
+        QTest::newRow("no password") << QStringList{} << QStringList{} << true;
+    }
+
+    void readResetsPagesOnlyWhenUnlocked()
+    {
+        QFETCH(QStringList, simArgs);
+        QFETCH(QStringList, answers);
+        QFETCH(bool, read);
+        TFlowRig rig;
+        QVERIFY(rig.start(simArgs));
+        Script(rig.prompts, answers);
+        // Edits: one that a reply replaces, and one that only the reset touches.
+        rig.LowFreq().EnableFlagsLF = 0x1E;
+        rig.LowFreq().PreviousEnableFlagsLF = 0x1E;
+        rig.Mifare().Value = 9;
+        ConfigModified = true;
+
+        QCOMPARE(rig.session.ReadConfiguration(), read);
+        QCOMPARE(ConfigModified, !read);
+        QCOMPARE(rig.LowFreq().PreviousEnableFlagsLF, read ? uint8_t(0x01) : uint8_t(0x1E));
+        if (!read) {
+            QCOMPARE(rig.LowFreq().EnableFlagsLF, uint8_t(0x1E));
+            QCOMPARE(rig.Mifare().Value, uint8_t(9));
+        }
+    }
+
+    // A page that holds a value it cannot send (here taken from a document without a check)
+    // stops the send before anything reaches the reader; the message names page and field.
+    void sendRefusesInvalidValue()
+    {
+        TFlowRig rig;
+        QVERIFY(rig.start());
+        TMemIniFile ini;
+        ini.SetStrings({"[FrameLowFreq]", "EMV_AIDLen=2", "EMV_AID=ABC", "EMV_SearchTag=70000"});
+        rig.session.LoadAllPages(ini);
+
+        QVERIFY(!rig.session.SendConfiguration());
+        QVERIFY(rig.written().isEmpty());
+        QCOMPARE(Transcript(rig.prompts),
+                 QStringList{Error("Error: the configuration holds invalid settings, nothing was sent"
+                                   "\rpage OTHER ID TYPES, field \"AID\" (EMV_AID=ABC): an odd number of hex digits "
+                                   "(whole bytes only)"
+                                   "\rpage OTHER ID TYPES, field \"Search tag\" (EMV_SearchTag=70000): not a number "
+                                   "from 0 to 65535")});
+
+        // Once the document offers usable values the page sends them.
+        ini.SetStrings({"[FrameLowFreq]", "EMV_AID=ABCD", "EMV_SearchTag=90"});
+        rig.session.LoadAllPages(ini);
+        rig.prompts.shown.clear();
+        QVERIFY(rig.session.SendConfiguration());
+        QCOMPARE(Transcript(rig.prompts), QStringList{Info(kDoneSent)});
+        QVERIFY(rig.written().filter(QRegularExpression("^0427A[0-9A-F]02ABCD")).size() == 1);
     }
 
     // While a read waits for the reader, a second start of any flow is ignored.

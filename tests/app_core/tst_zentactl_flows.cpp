@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -164,6 +165,30 @@ private slots:
         QCOMPARE(expected.last(), QStringLiteral("02F1"));
     }
 
+    // The bits of the shared 13.56 MHz byte that belong to pages the tool does not have yet
+    // (MIFARE, DESFire, NFC, LEGIC) survive a read into a document and a send back: their
+    // placeholders pass them through instead of clearing them on the reader.
+    void sharedByteOfPagesNotBuiltSurvives()
+    {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("store.txt"));
+        WriteAll(state, "04207F\n");
+        const QString doc = dir.filePath(QStringLiteral("reader.rcf"));
+        {
+            TReaderSimProcess sim;
+            QVERIFY(sim.start({"--state", state}));
+            const TToolRun r = Run({"read", "--port", sim.device(), "-o", doc});
+            QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        }
+        WriteAll(state, "042000\n");
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--state", state, "--dump"}));
+        const TToolRun r = Run({"send", doc, "--port", sim.device()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(Received(sim.process()).filter(QRegularExpression("^0420")), QStringList{"04207F"});
+        QVERIFY2(QString::fromLatin1(ReadAll(state)).contains(QLatin1String("04207F")), ReadAll(state).constData());
+    }
+
     // One document to several readers, one after the other: each stores the same settings.
     void sendToManyReaders()
     {
@@ -195,6 +220,40 @@ private slots:
         const TToolRun r = Run({"send", doc, "--port", sim.device()});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QLatin1String("Error: the encrypted file is damaged")), qPrintable(r.err));
+        QVERIFY(Received(sim.process(), false).isEmpty());
+    }
+
+    // A file that is no configuration document, or one with a value its page cannot take, is
+    // refused before the reader is touched: no factory defaults written with success.
+    void sendRefusesNonDocument_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QByteArray binary;
+        for (int i = 0; i < 100; ++i)
+            binary.append(char((i * 73 + 5) & 0xFF));
+        QTest::newRow("binary") << binary << "Error: the file is damaged or is not a configuration document";
+        QTest::newRow("text") << QByteArray("hello\nworld\n") << "Error: the file is damaged or is not a configuration document";
+        QTest::newRow("another program's INI") << QByteArray("[Window]\nWidth=800\n")
+                                               << "Error: the file is not a configuration document";
+        QTest::newRow("empty") << QByteArray() << "Error: the file is empty";
+        QTest::newRow("odd AID") << QByteArray("[FrameLowFreq]\r\nEMV_AIDLen=2\r\nEMV_AID=ABC\r\n")
+                                 << "page OTHER ID TYPES, field \"AID\" (EMV_AID=ABC)";
+    }
+
+    void sendRefusesNonDocument()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(QStringLiteral("x.rcf"));
+        WriteAll(doc, bytes);
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--dump"}));
+        const TToolRun r = Run({"send", doc, "--port", sim.device()});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QLatin1String("successfully")));
         QVERIFY(Received(sim.process(), false).isEmpty());
     }
 

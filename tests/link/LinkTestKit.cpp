@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
+
+#include <utility>
 
 // ---------------------------------------------------------------- TScriptedReader
 
@@ -14,14 +17,40 @@ TScriptedReader::TScriptedReader(TMemoryPort *port, bool osdp) : QObject(port), 
     connect(FPort, &ILinkPort::readyRead, this, &TScriptedReader::onReadyRead);
 }
 
-QByteArray TScriptedReader::osdpReply(uint8_t code, const QByteArray &data)
+QByteArray TScriptedReader::osdpReply(uint8_t code, const QByteArray &data, uint8_t address)
 {
     QByteArray p;
     const int len = 8 + int(data.size());
-    p.append(char(0x53)).append(char(0x80)).append(char(len & 0xFF)).append(char(len >> 8));
+    p.append(char(0x53)).append(char(0x80 | address)).append(char(len & 0xFF)).append(char(len >> 8));
     p.append(char(0x05)).append(char(code)).append(data);
-    p.append(2, '\0'); // the link does not check the CRC of what it receives
+    // CRC-16, polynomial 0x1021, start 0x1D0F, most significant bit first; sent low byte first.
+    uint16_t crc = 0x1D0F;
+    for (char ch : std::as_const(p)) {
+        crc ^= uint16_t(uint8_t(ch)) << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+    }
+    p.append(char(crc & 0xFF)).append(char(crc >> 8));
     return p;
+}
+
+QByteArray TScriptedReader::osdpLine(const QString &line, uint8_t address)
+{
+    const int replyCode = line.left(4).toInt(nullptr, 16);
+    const bool textReply = QList<int>{0x102, 0x120, 0x121, 0x401, 0x404, 0x40C}.contains(replyCode);
+    QByteArray data = QByteArray::fromHex("000D0A");
+    data += QByteArray::fromHex(line.left(4).toLatin1());
+    data += textReply ? line.mid(4).toLatin1() : QByteArray::fromHex(line.mid(4).toLatin1());
+    return osdpReply(0x90, data, address);
+}
+
+void TScriptedReader::answer(const QByteArray &bytes)
+{
+    if (latencyMs <= 0) {
+        FPort->write(bytes);
+        return;
+    }
+    QTimer::singleShot(latencyMs, FPort, [port = FPort, bytes] { port->write(bytes); });
 }
 
 void TScriptedReader::onReadyRead()
@@ -56,11 +85,13 @@ void TScriptedReader::handlePacket(const QByteArray &p)
     const uint8_t cmd = uint8_t(p[5]);
     if (cmd == 0x60) {
         ++polls;
+        if (ignorePolls)
+            return;
         if (!pollAnswer.isEmpty()) {
-            FPort->write(pollAnswer);
+            answer(pollAnswer);
             pollAnswer.clear();
         } else {
-            FPort->write(osdpReply(0x40, {}));
+            answer(osdpReply(0x40, {}));
         }
         return;
     }
@@ -85,18 +116,12 @@ void TScriptedReader::handleCommand(const QString &cmd)
         for (const QString &l : lines)
             out += l.toLatin1() + "\r\n";
         out += "DONE\r\n";
-        FPort->write(out);
+        answer(out);
         return;
     }
     // One manufacturer reply per command: the first scripted line, as code and data (text for
     // the codes whose replies are text, hex pairs otherwise).
-    const QString l = lines.value(0);
-    const int replyCode = l.left(4).toInt(nullptr, 16);
-    const bool textReply = QList<int>{0x102, 0x120, 0x121, 0x401, 0x404, 0x40C}.contains(replyCode);
-    QByteArray data = QByteArray::fromHex("000D0A");
-    data += QByteArray::fromHex(l.left(4).toLatin1());
-    data += textReply ? l.mid(4).toLatin1() : QByteArray::fromHex(l.mid(4).toLatin1());
-    FPort->write(osdpReply(0x90, data));
+    answer(osdpLine(lines.value(0)));
 }
 
 // ---------------------------------------------------------------- TSpyPort

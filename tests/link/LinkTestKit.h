@@ -28,16 +28,25 @@ public:
     QSet<int> silent;
     // Answer a POLL with these bytes instead of an ACK (once, then ACK again).
     QByteArray pollAnswer;
+    // Leave every POLL unanswered.
+    bool ignorePolls = false;
+    // Milliseconds before every answer (polls included), as a slow reader takes them.
+    int latencyMs = 0;
 
     QStringList commands; // command strings received, in order
     int polls = 0;
 
-    static QByteArray osdpReply(uint8_t code, const QByteArray &data);
+    // A reply packet of the reader at `address` (top bit set as a peripheral's reply), with its
+    // CRC, computed here independently of the link.
+    static QByteArray osdpReply(uint8_t code, const QByteArray &data, uint8_t address = 0);
+    // A manufacturer reply carrying the reply line `line` (four code digits, then hex data).
+    static QByteArray osdpLine(const QString &line, uint8_t address = 0);
 
 private:
     void onReadyRead();
     void handleCommand(const QString &cmd);
     void handlePacket(const QByteArray &p);
+    void answer(const QByteArray &bytes);
 
     TMemoryPort *FPort;
     bool FOsdp;

@@ -248,7 +248,8 @@ private slots:
             QTest::addRow("%s status 6 abort", p) << osdp << "6102" << true << int(mrAbort) << false;
             QTest::addRow("%s status 5 ignore", p) << osdp << "5102" << true << int(mrIgnore) << true;
             QTest::addRow("%s status 6 quiet", p) << osdp << "6102" << false << int(mrIgnore) << false;
-            QTest::addRow("%s status 8 is no failure", p) << osdp << "8102" << true << int(mrAbort) << true;
+            // Only status 0 means done: a digit the reader is not known to send is no success.
+            QTest::addRow("%s status 8 fails", p) << osdp << "8102" << true << int(mrAbort) << false;
         }
     }
     void failedReply()
@@ -262,8 +263,11 @@ private slots:
         f.reader.replies[0x102] = {reply};
         f.prompts.answerMessage(answer);
         QCOMPARE(f.link.TransmitCommand(QStringLiteral("0102"), 1000, verbose), result);
-        const bool asked = verbose && reply[0] != QLatin1Char('8');
-        QCOMPARE(f.prompts.messageTexts(), asked ? QStringList{kCommError0102} : QStringList{});
+        const bool asked = verbose;
+        const QString text = reply[0] == QLatin1Char('8')
+            ? QStringLiteral("Communication error: 0x0102 (reply 0x8102)\r\rClick Abort to abort\rClick ignore to skip and continue")
+            : kCommError0102;
+        QCOMPARE(f.prompts.messageTexts(), asked ? QStringList{text} : QStringList{});
         if (asked) {
             QCOMPARE(f.prompts.shown[0].buttons, int(mbAbort | mbIgnore));
             QCOMPARE(f.prompts.shown[0].type, TMsgType::Error);
@@ -273,21 +277,29 @@ private slots:
     void osdpNak_data()
     {
         QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("result");
-        QTest::newRow("error code 0") << QByteArray::fromHex("00") << true;
-        QTest::newRow("error code 3") << QByteArray::fromHex("03") << false;
+        QTest::addColumn<QStringList>("messages");
+        // Error code 0 marks nothing as failed; it is no reply either, so a command that is
+        // answered with data runs into its time-out, and one that needs no data is done.
+        QTest::newRow("error code 0, reply due") << QByteArray::fromHex("00") << "0102" << false
+                                                 << QStringList{"Error: communication timeout", kCommError0102};
+        QTest::newRow("error code 0, no reply due") << QByteArray::fromHex("00") << "02F1" << true << QStringList{};
+        QTest::newRow("error code 3") << QByteArray::fromHex("03") << "0102" << false << QStringList{kCommError0102};
     }
     void osdpNak()
     {
         QFETCH(QByteArray, code);
+        QFETCH(QString, command);
         QFETCH(bool, result);
+        QFETCH(QStringList, messages);
         TFixture f(true);
         f.reader.silent = {1};
         // The NAK arrives while the command is outstanding.
         QTimer::singleShot(20, [&] { f.pair.b()->write(TScriptedReader::osdpReply(0x41, code)); });
-        QCOMPARE(f.link.TransmitCommand(QStringLiteral("0102"), 2000, true), result);
+        QCOMPARE(f.link.TransmitCommand(command, 300, true), result);
         QCOMPARE(f.logged(clLogGreen), QStringList{"# NAK(" + QString::fromLatin1(code.toHex().toUpper()) + ")"});
-        QCOMPARE(f.prompts.messageTexts(), result ? QStringList{} : QStringList{kCommError0102});
+        QCOMPARE(f.prompts.messageTexts(), messages);
     }
 
     void timeout_data()
@@ -403,18 +415,237 @@ private slots:
         QCOMPARE(f.packetsWritten().mid(0, 2), (QStringList{"P", "0102"}));
     }
 
-    void unansweredPollBlocksNextCommandQuietly()
+    void unansweredPollGivesWayToTheCommand()
+    {
+        // A poll that gets no answer is nobody's failure: the command waits for the poll's
+        // patience and then goes out with its own time-out.
+        TFixture f(true);
+        f.reader.ignorePolls = true;
+        f.reader.replies[0x102] = {QStringLiteral("0102AB")};
+        f.link.StartPoll(); // one poll goes out at once
+        QVERIFY(f.link.IsOutstanding());
+        QVERIFY(f.link.TransmitCommand(QStringLiteral("0102"), 1000, true));
+        f.link.StopPoll();
+        QCOMPARE(f.packetsWritten().mid(0, 2), (QStringList{"P", "0102"}));
+        QVERIFY(f.prompts.shown.isEmpty());
+    }
+
+    void slowOsdpReaderIsStillRead_data()
+    {
+        QTest::addColumn<int>("latency");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("300 ms") << 300 << true;
+        QTest::newRow("800 ms") << 800 << true;
+        // The commands keep their own time-out.
+        QTest::newRow("1300 ms") << 1300 << false;
+    }
+    void slowOsdpReaderIsStillRead()
+    {
+        QFETCH(int, latency);
+        QFETCH(bool, result);
+        TFixture f(true);
+        f.reader.latencyMs = latency;
+        f.reader.replies[0x102] = {QStringLiteral("0102ORVAN ZENTA v174")};
+        f.link.StartPoll();
+        QTest::qWait(latency / 2); // a poll is on its way
+        QCOMPARE(f.link.TransmitCommand(QStringLiteral("0102"), 1000, false), result);
+        QCOMPARE(f.link.RxCmd, result ? 0x102 : -1);
+        if (result)
+            QVERIFY(f.link.TransmitAll({"0103", "0104"}));
+        f.link.StopPoll();
+        QVERIFY(f.prompts.shown.isEmpty());
+    }
+
+    void nakAnsweringPollFailsNoCommand()
     {
         TFixture f(true);
-        f.link.StartTimeout(200, false); // as the poll timer does
-        f.link.SendPoll(0);
-        f.reader.polls = 0;
-        // The scripted reader answers polls; take that answer away by closing its end first.
-        f.pair.b()->close();
+        f.reader.pollAnswer = TScriptedReader::osdpReply(0x41, QByteArray::fromHex("03"));
+        f.reader.latencyMs = 50;
+        f.reader.replies[0x102] = {QStringLiteral("0102AB")};
+        QVERIFY(f.link.TransmitCommand(QStringLiteral("0102"), 1000, true)); // TxCmd is 0x102 now
+        f.link.StartPoll(); // answered by the NAK
+        QVERIFY(f.link.IsOutstanding());
+        QVERIFY(f.link.TransmitCommand(QStringLiteral("0102"), 1000, true));
         f.link.StopPoll();
-        QVERIFY(!f.link.TransmitCommand(QStringLiteral("0102"), 1000, true));
+        QVERIFY(f.logged(clLogGreen).contains(QStringLiteral("# NAK(03)")));
         QVERIFY(f.prompts.shown.isEmpty());
-        QCOMPARE(f.packetsWritten(), QStringList{"P"}); // the command was not sent
+    }
+
+    void commandDuringAnotherKeepsBothOutcomes_data()
+    {
+        QTest::addColumn<QString>("first");   // the reply to the waiting command
+        QTest::addColumn<QString>("second");  // the reply to the one started during its wait
+        QTest::addColumn<bool>("firstResult");
+        QTest::addColumn<bool>("secondResult");
+        QTest::newRow("first refused") << "5102" << "0190" << false << true;
+        QTest::newRow("second refused") << "0102AB" << "5190" << true << false;
+        QTest::newRow("both fine") << "0102AB" << "0190" << true << true;
+    }
+    void commandDuringAnotherKeepsBothOutcomes()
+    {
+        // A console button pressed while READ waits for a slow reader.
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, firstResult);
+        QFETCH(bool, secondResult);
+        for (bool osdp : {false, true}) {
+            TFixture f(osdp);
+            f.reader.latencyMs = 150;
+            f.reader.replies[0x102] = {first};
+            f.reader.replies[0x190] = {second};
+            f.prompts.answerMessage(mrAbort);
+            int secondOk = -1;
+            QTimer::singleShot(30, [&] { secondOk = f.link.TransmitCommand(QStringLiteral("01900705050F"), 1000, false); });
+            QCOMPARE(f.link.TransmitCommand(QStringLiteral("0102"), 1000, true), firstResult);
+            QVERIFY(waitFor([&] { return secondOk >= 0; }));
+            QCOMPARE(bool(secondOk), secondResult);
+            QCOMPARE(f.reader.commands, (QStringList{"0102", "01900705050F"}));
+            // Only the verbose command speaks, about itself.
+            QCOMPARE(f.prompts.messageTexts(), firstResult ? QStringList{} : QStringList{kCommError0102});
+        }
+    }
+
+    // ---- Which answer belongs to the command
+
+    void replyMatching_data()
+    {
+        QTest::addColumn<bool>("osdp");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("before");  // received before the command went out
+        QTest::addColumn<QByteArray>("during");  // received while it waits (the reader is silent)
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<int>("rxCmd");
+        QTest::addColumn<QString>("message");    // the message after the time-out question, if any
+        QTest::addColumn<QStringList>("delivered");
+
+        const QString timeout = QStringLiteral("timeout");
+        auto err = [](const char *extra) {
+            return QStringLiteral("Communication error: 0x%1\r\rClick Abort to abort\rClick ignore to skip and continue").arg(QLatin1String(extra));
+        };
+        auto lines = [](const QStringList &l) {
+            QByteArray b;
+            for (const QString &x : l)
+                b += x.toLatin1() + "\r\n";
+            return b;
+        };
+        auto packets = [](const QStringList &l) {
+            QByteArray b;
+            for (const QString &x : l)
+                b += x == QLatin1String("ACK") ? TScriptedReader::osdpReply(0x40, {}) : TScriptedReader::osdpLine(x);
+            return b;
+        };
+        const QByteArray none;
+
+        // Standard protocol.
+        QTest::newRow("own reply") << false << "0420" << none << lines({"0420AC", "DONE"}) << true << 0x420 << QString() << QStringList{"0420AC"};
+        QTest::newRow("late reply, then own")
+            << false << "0420" << none << lines({"0104AABB", "DONE", "0420AC", "DONE"}) << true << 0x420 << QString()
+            << QStringList{"0104AABB", "0420AC"};
+        QTest::newRow("late reply only") << false << "0420" << none << lines({"0104AABB", "DONE"}) << false << -1 << timeout
+                                         << QStringList{"0104AABB"};
+        QTest::newRow("bare DONE where a reply is due") << false << "0420" << none << lines({"DONE"}) << false << -1 << timeout << QStringList{};
+        QTest::newRow("bare DONE where none is due") << false << "02F1" << none << lines({"DONE"}) << true << -1 << QString() << QStringList{};
+        QTest::newRow("late reply with its DONE where none is due")
+            << false << "02F1" << none << lines({"0104AABB", "DONE"}) << false << -1 << timeout << QStringList{"0104AABB"};
+        QTest::newRow("late reply, then own DONE where none is due")
+            << false << "02F1" << none << lines({"0104AABB", "DONE", "DONE"}) << true << -1 << QString() << QStringList{"0104AABB"};
+        QTest::newRow("reply with another code") << false << "0420" << none << lines({"0421AC", "DONE"}) << false << -1 << timeout
+                                                 << QStringList{"0421AC"};
+        QTest::newRow("answer that came before the command")
+            << false << "0420" << lines({"0420AC", "DONE"}) << none << false << -1 << timeout << QStringList{"0420AC"};
+        QTest::newRow("half a line from before the command")
+            << false << "0420" << QByteArray("0420AC") << lines({"", "DONE"}) << false << -1 << timeout << QStringList{};
+        QTest::newRow("data not hexadecimal") << false << "0420" << none << lines({"0420A?", "DONE"}) << false << 0x420
+                                              << err("0420 (reply not hexadecimal)") << QStringList{};
+        QTest::newRow("blanks and 0x are hexadecimal") << false << "0420" << none << lines({"04200xAC 01", "DONE"}) << true << 0x420
+                                                       << QString() << QStringList{"04200xAC 01"};
+        QTest::newRow("text reply") << false << "0102" << none << lines({"0102ORVAN ZENTA v174", "DONE"}) << true << 0x102 << QString()
+                                    << QStringList{"0102ORVAN ZENTA v174"};
+        QTest::newRow("short reply") << false << "0420" << none << lines({"0420", "DONE"}) << true << 0x420 << QString() << QStringList{"0420"};
+        QTest::newRow("unknown status") << false << "02F1" << none << lines({"12F1", "DONE"}) << false << 0x12F1
+                                        << err("02F1 (reply 0x12F1)") << QStringList{"12F1"};
+        QTest::newRow("card data while waiting") << false << "0420" << none << lines({"4005050004A1B2C3", "0420AC", "DONE"}) << true << 0x420
+                                                 << QString() << QStringList{"0420AC"};
+
+        // OSDP.
+        QTest::newRow("osdp own reply") << true << "0420" << none << packets({"0420AC"}) << true << 0x420 << QString() << QStringList{"0420AC"};
+        QTest::newRow("osdp late reply, then own") << true << "0420" << none << packets({"0104AABB", "0420AC"}) << true << 0x420 << QString()
+                                                   << QStringList{"0104AABB", "0420AC"};
+        QTest::newRow("osdp reply with another code") << true << "0420" << none << packets({"0421AC"}) << false << -1 << timeout
+                                                      << QStringList{"0421AC"};
+        QTest::newRow("osdp ACK where a reply is due") << true << "0420" << none << packets({"ACK"}) << false << -1 << timeout << QStringList{};
+        QTest::newRow("osdp ACK where none is due") << true << "02F1" << none << packets({"ACK"}) << true << -1 << QString() << QStringList{};
+        QTest::newRow("osdp answer that came before the command") << true << "0420" << packets({"0420AC"}) << none << false << -1 << timeout
+                                                                  << QStringList{"0420AC"};
+        QByteArray badCrc = TScriptedReader::osdpLine(QStringLiteral("0420AC"));
+        badCrc[badCrc.size() - 1] = char(badCrc.at(badCrc.size() - 1) ^ 0x01);
+        QTest::newRow("osdp bad CRC") << true << "0420" << none << badCrc << false << -1 << timeout << QStringList{};
+        QTest::newRow("osdp other address") << true << "0420" << none << TScriptedReader::osdpLine(QStringLiteral("0420AC"), 5) << false << -1
+                                            << timeout << QStringList{};
+        // A start byte and a length in the noise take the front of the real reply into a false
+        // packet; its CRC fails and the real one is found again behind it.
+        QTest::newRow("osdp start byte in the noise") << true << "0420" << none
+                                                      << QByteArray::fromHex("53800C00") + TScriptedReader::osdpLine(QStringLiteral("0420AC"))
+                                                      << true << 0x420 << QString() << QStringList{"0420AC"};
+        QByteArray echo = TScriptedReader::osdpLine(QStringLiteral("0420AC"));
+        echo[1] = 0; // a command, not a reply: our own packet echoed by the line
+        QTest::newRow("osdp echo of a command") << true << "0420" << none << echo << false << -1 << timeout << QStringList{};
+        QTest::newRow("osdp unknown status") << true << "02F1" << none << packets({"12F1"}) << false << 0x12F1 << err("02F1 (reply 0x12F1)")
+                                             << QStringList{"12F1"};
+    }
+    void replyMatching()
+    {
+        QFETCH(bool, osdp);
+        QFETCH(QString, command);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, during);
+        QFETCH(bool, result);
+        QFETCH(int, rxCmd);
+        QFETCH(QString, message);
+        QFETCH(QStringList, delivered);
+        TFixture f(osdp);
+        SerialSettings().Prefix = QStringLiteral("4005");
+        f.link.Hooks.OnReceiveID = [](const QString &l) { return l.startsWith(QLatin1String("4005")); };
+        f.reader.silent = {1};
+        if (!before.isEmpty())
+            f.pair.b()->write(before);
+        QTimer::singleShot(20, [&] { f.pair.b()->write(during); });
+        f.prompts.answerMessage(mrCancel); // the time-out question, if it comes
+        f.prompts.answerMessage(mrAbort);
+        QCOMPARE(f.link.TransmitCommand(command, 300, true), result);
+        QCOMPARE(f.link.RxCmd, rxCmd);
+        QStringList expected;
+        if (message == QLatin1String("timeout"))
+            expected << QStringLiteral("Error: communication timeout")
+                     << QStringLiteral("Communication error: 0x%1\r\rClick Abort to abort\rClick ignore to skip and continue").arg(command);
+        else if (!message.isEmpty())
+            expected << message;
+        QCOMPARE(f.prompts.messageTexts(), expected);
+        QStringList got;
+        for (const TReceived &r : f.received)
+            got << (r.cmd < 0 ? r.args : QString::asprintf("%04X", r.cmd) + r.args);
+        QCOMPARE(got, delivered);
+    }
+
+    void unknownStatusDigits_data()
+    {
+        QTest::addColumn<int>("status");
+        for (int s = 0; s < 16; ++s)
+            QTest::addRow("%X", s) << s;
+    }
+    void unknownStatusDigits()
+    {
+        QFETCH(int, status);
+        TFixture f;
+        f.reader.replies[0x2F1] = {QString::asprintf("%04X", (status << 12) | 0x2F1)};
+        f.prompts.answerMessage(mrAbort);
+        QCOMPARE(f.link.TransmitCommand(QStringLiteral("02F1"), 1000, true), status == 0);
+        QString expected;
+        if (status == 5 || status == 6)
+            expected = QStringLiteral("Communication error: 0x02F1\r\rClick Abort to abort\rClick ignore to skip and continue");
+        else if (status != 0)
+            expected = QString::asprintf("Communication error: 0x02F1 (reply 0x%X2F1)\r\rClick Abort to abort\rClick ignore to skip and continue", status);
+        QCOMPARE(f.prompts.messageTexts(), expected.isEmpty() ? QStringList{} : QStringList{expected});
     }
 
     void pollDuringTimeoutDialogKeepsTheTimeout()

@@ -7,8 +7,8 @@ namespace {
 
 QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
 
-// A reply packet as a reader sends it. The receiver judges a packet by its length field alone,
-// so the two CRC bytes are left zero here.
+// A reply packet as a reader sends it. Decoding and assembly go by the length field alone, so
+// the two CRC bytes are left zero here (CheckOsdpReply is tested with real ones).
 QByteArray reply(uint8_t code, const QByteArray &data, int addr = 0x80)
 {
     QByteArray p;
@@ -268,6 +268,64 @@ private slots:
     {
         QCOMPARE(ProtocolName(PROT_STANDARD), QStringLiteral("STANDARD"));
         QCOMPARE(ProtocolName(PROT_OSDP), QStringLiteral("OSDP"));
+    }
+
+    void checkOsdpReply_data()
+    {
+        QTest::addColumn<QByteArray>("packet");
+        QTest::addColumn<int>("addr");
+        QTest::addColumn<int>("check");
+        // A poll answered with ACK by address 5: 53 85 08 00 05 40, CRC low byte first.
+        const QByteArray ack5 = hex("5385080005403FBC");
+        QTest::newRow("ACK from address 5") << ack5 << 5 << int(osdpOk);
+        QTest::newRow("asked address 6") << ack5 << 6 << int(osdpOtherAddress);
+        // The same from address 5 without the reply bit: a command, such as our own echoed.
+        QTest::newRow("command, not a reply") << hex("530508000540EF9E") << 5 << int(osdpOtherAddress);
+        QByteArray badCrc = ack5;
+        badCrc[7] = char(badCrc.at(7) ^ 0x01);
+        QTest::newRow("CRC spoilt") << badCrc << 5 << int(osdpBadCrc);
+        QByteArray badBody = ack5;
+        badBody[5] = 0x41;
+        QTest::newRow("body spoilt") << badBody << 5 << int(osdpBadCrc);
+        QTest::newRow("too short for a CRC") << hex("538506000540") << 5 << int(osdpBadCrc);
+        QTest::newRow("checksum instead of CRC") << hex("538507000140E3") << 5 << int(osdpBadCrc);
+    }
+    void checkOsdpReply()
+    {
+        QFETCH(QByteArray, packet);
+        QFETCH(int, addr);
+        QFETCH(int, check);
+        QCOMPARE(int(CheckOsdpReply(reinterpret_cast<const uint8_t *>(packet.constData()), int(packet.size()), addr)), check);
+    }
+
+    void ownCommandEchoedIsNoReply()
+    {
+        // What BuildOsdpPacket sends, read back from a line that echoes it.
+        uint8_t tx[TX_BUF_SIZE];
+        int len = 0;
+        QVERIFY(BuildOsdpPacket(QStringLiteral("0103"), 0x103, 5, tx, len));
+        QCOMPARE(int(CheckOsdpReply(tx, len, 5)), int(osdpOtherAddress));
+    }
+
+    void replyDataHex_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("hex");
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("pairs") << "0AFFac" << true;
+        QTest::newRow("odd count") << "0AF" << true; // the last digit is read on its own
+        QTest::newRow("blanks") << "0A FF" << true;
+        QTest::newRow("0x") << "0x0A0xFF" << true;
+        QTest::newRow("letter") << "0G" << false;
+        QTest::newRow("text") << "ORVAN" << false;
+        QTest::newRow("x alone") << "0A x" << false;
+        QTest::newRow("control character") << "0A\t" << false;
+    }
+    void replyDataHex()
+    {
+        QFETCH(QString, data);
+        QFETCH(bool, hex);
+        QCOMPARE(IsHexReplyData(data), hex);
     }
 };
 

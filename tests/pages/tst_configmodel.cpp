@@ -4,6 +4,7 @@
 #include "PageFixtures.h"
 #include "TestRegistry.h"
 
+#include "pages/UCompositeModel.h"
 #include "pages/UEmptyPage.h"
 #include "pages/UHeadlessPage.h"
 
@@ -61,6 +62,33 @@ QStringList commandsStartingWith(const QStringList &list, const QString &prefix)
 }
 
 } // namespace
+
+// A page declared only by tables: a byte and a word, one command carrying both.
+class TDeclaredModel : public TConfigModel {
+public:
+    TDeclaredModel(const QString &section, int code) : FSection(section), FCode(code) { InitConfig(true); }
+    uint8_t Value = 0;
+    uint16_t Word = 0;
+    QString ComponentName() const override { return FSection; }
+    std::unique_ptr<TConfigModel> Clone() const override { return std::make_unique<TDeclaredModel>(*this); }
+    QList<TFieldSpec> Fields() const override
+    {
+        return {TFieldSpec::Number(&TDeclaredModel::Value, "Value", "Value", 7, 0, 100),
+                TFieldSpec::Number(&TDeclaredModel::Word, "Word", "Word", 0x1234)};
+    }
+    QList<TCommandSpec> Commands() const override { return {{FCode, {}, {{"Value"}, {"Word"}}}}; }
+
+private:
+    QString FSection;
+    int FCode;
+};
+
+// The output protocol page's shape: a page that only holds others.
+class TOuterModel : public TCompositeModel {
+public:
+    QString ComponentName() const override { return QStringLiteral("FrameWiegMags"); }
+    std::unique_ptr<TConfigModel> Clone() const override { return std::make_unique<TOuterModel>(*this); }
+};
 
 class TestConfigModel : public QObject {
     Q_OBJECT
@@ -250,6 +278,148 @@ private slots:
         TNoSwitchModel model;
         model.LoadConfig(F);
         QCOMPARE(int(model.Value), expected);
+    }
+
+    // The one check of a field's text, for documents, loaded values and edits alike.
+    void fieldAcceptsText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason"); // empty: accepted
+        QTest::newRow("byte 0") << "byte" << "0" << "";
+        QTest::newRow("byte 255") << "byte" << "255" << "";
+        QTest::newRow("byte hex form") << "byte" << "$FF" << "";
+        QTest::newRow("byte 0x form, blanks") << "byte" << " 0x1F\t" << "";
+        QTest::newRow("byte 256") << "byte" << "256" << "not a number from 0 to 255";
+        QTest::newRow("byte -1") << "byte" << "-1" << "not a number from 0 to 255";
+        QTest::newRow("byte empty") << "byte" << "" << "not a number";
+        QTest::newRow("byte junk") << "byte" << "12a" << "not a number";
+        QTest::newRow("byte control char") << "byte" << QStringLiteral("12\x01") << "not a number";
+        QTest::newRow("word 65535") << "word" << "65535" << "";
+        QTest::newRow("word 65536") << "word" << "65536" << "not a number from 0 to 65535";
+        QTest::newRow("flag any number") << "flag" << "-7" << "";
+        QTest::newRow("flag junk") << "flag" << "yes" << "not a number";
+        QTest::newRow("hex empty") << "hex" << "" << "";
+        QTest::newRow("hex 4 bytes") << "hex" << "a0B1c2D3" << "";
+        QTest::newRow("hex odd") << "hex" << "ABC" << "an odd number of hex digits (whole bytes only)";
+        QTest::newRow("hex junk") << "hex" << "AG" << "not hexadecimal";
+        QTest::newRow("hex blank") << "hex" << "AB CD" << "not hexadecimal";
+        QTest::newRow("hex 5 bytes") << "hex" << "0102030405" << "more than 4 bytes";
+    }
+
+    void fieldAcceptsText()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        const TFieldSpec f = kind == "byte"   ? TFieldSpec::Byte("K", "Field")
+                             : kind == "word" ? TFieldSpec::Word("K", "Field")
+                             : kind == "flag" ? TFieldSpec::Flag("K", "Field")
+                                              : TFieldSpec::HexBytes("K", "Field", 4);
+        QString why = "unchanged";
+        QCOMPARE(f.Accepts(text, &why), reason.isEmpty());
+        QCOMPARE(why, reason);
+    }
+
+    // A headless page knows which values its document offered that it could not take (the
+    // fields keep what they held), until something replaces them: defaults, or usable values.
+    void headlessPageKnowsUnusableValues()
+    {
+        THeadlessPage page(std::make_unique<TLowFreqConfig>());
+        TMemIniFile F;
+        F.SetStrings({"[FrameLowFreq]", "EMV_AID=ABC", "ReadMode=9999", "EnableFlagsLF=3"});
+        QCOMPARE(page.CheckConfig(F).size(), 2);
+        page.LoadConfig(F);
+        page.Controls2Config();
+        const QList<TInvalidField> invalid = page.InvalidFields();
+        QCOMPARE(invalid.size(), 2);
+        QCOMPARE(invalid[0].Page, QString("OTHER ID TYPES"));
+        QCOMPARE(invalid[0].Section, QString("FrameLowFreq"));
+        QCOMPARE(invalid[0].Key, QString("ReadMode"));
+        QCOMPARE(invalid[0].Field, QString("ISO15693 read mode"));
+        QCOMPARE(invalid[0].Value, QString("9999"));
+        QCOMPARE(invalid[1].Key, QString("EMV_AID"));
+        QCOMPARE(invalid[1].Field, QString("AID"));
+        QCOMPARE(InvalidFieldText(invalid[1]),
+                 QString("page OTHER ID TYPES, field \"AID\" (EMV_AID=ABC): an odd number of hex digits (whole bytes only)"));
+
+        // A later document with a usable AID replaces it; the read mode stays unusable.
+        F.SetStrings({"[frameLOWFREQ]", "emv_aid=ABCD"});
+        page.LoadConfig(F);
+        QCOMPARE(page.InvalidFields().size(), 1);
+        QCOMPARE(page.InvalidFields().first().Key, QString("ReadMode"));
+        // Defaults replace everything.
+        page.InitConfig(false);
+        QVERIFY(page.InvalidFields().isEmpty());
+    }
+
+    // What a message shows of a value from a file: short, control characters by name.
+    void invalidFieldTextIsSafe()
+    {
+        TInvalidField f{"P", "S", "K", "F", QStringLiteral("1\x1B[2J\x7F\x85") + QString(60, 'x'), "bad"};
+        const QString text = InvalidFieldText(f);
+        QVERIFY(!text.contains(QChar(0x1B)));
+        QVERIFY(!text.contains(QChar(0x7F)));
+        QVERIFY(!text.contains(QChar(0x85)));
+        QVERIFY(text.contains("K=1<ESC>[2J??xxx"));
+        QVERIFY(text.endsWith("x...): bad"));
+    }
+
+    // A page made of pages: its own fields and commands first, then every inner page in its
+    // order, each in its own section; replies reach the inner pages; a clone is deep.
+    void compositePage()
+    {
+        TOuterModel outer;
+        outer.AddInner(std::make_unique<TDeclaredModel>("FrameWiegand", 0x520));
+        outer.AddInner(std::make_unique<TDeclaredModel>("FrameMagstripe", 0x530));
+        auto &wiegand = static_cast<TDeclaredModel &>(outer.Inner(0));
+        auto &magstripe = static_cast<TDeclaredModel &>(outer.Inner(1));
+        wiegand.Value = 1;
+        outer.InitConfig(true);
+        QCOMPARE(int(wiegand.Value), 7);
+        QCOMPARE(int(magstripe.Word), 0x1234);
+
+        QStringList reads, writes;
+        outer.PrepareReceive(reads);
+        outer.PrepareTransmit(writes);
+        QCOMPARE(reads, (QStringList{"0520", "0530"}));
+        QCOMPARE(writes, (QStringList{"0520071234", "0530071234"}));
+
+        const uint8_t reply[] = {0x11, 0xAB, 0xCD};
+        outer.OnReceive(0x520, "11ABCD", reply, 3);
+        outer.OnReceive(0x530, "11AB", reply, 2); // too short for the word
+        QCOMPARE(int(wiegand.Value), 0x11);
+        QCOMPARE(int(wiegand.Word), 0xABCD);
+        QCOMPARE(int(magstripe.Value), 0x11);
+        QCOMPARE(int(magstripe.Word), 0x1234);
+        outer.OnReceive(0x5530, "22", reply, 1); // refused: no data
+        QCOMPARE(int(magstripe.Value), 0x11);
+
+        magstripe.Value = 200;
+        outer.Normalize();
+        QCOMPARE(int(magstripe.Value), 100); // the control's range
+
+        TMemIniFile F;
+        outer.SaveConfig(F);
+        QCOMPARE(F.ReadSections(), (QStringList{"FrameWiegand", "FrameMagstripe"}));
+        auto copy = outer.Clone();
+        auto &copied = static_cast<TOuterModel &>(*copy);
+        static_cast<TDeclaredModel &>(copied.Inner(0)).Value = 99;
+        QCOMPARE(int(wiegand.Value), 0x11);
+        copied.InitConfig(true);
+        copied.LoadConfig(F);
+        QCOMPARE(int(static_cast<TDeclaredModel &>(copied.Inner(0)).Word), 0xABCD);
+        QCOMPARE(int(static_cast<TDeclaredModel &>(copied.Inner(1)).Value), 100);
+
+        TMemIniFile bad;
+        bad.SetStrings({"[FrameMagstripe]", "Value=300"});
+        const QList<TInvalidField> invalid = outer.CheckConfig(bad);
+        QCOMPARE(invalid.size(), 1);
+        QCOMPARE(invalid.first().Section, QString("FrameMagstripe"));
+        outer.NoteLoadedValues(bad);
+        QCOMPARE(outer.InvalidFields().size(), 1);
+        outer.ForgetInvalidValues();
+        QVERIFY(outer.InvalidFields().isEmpty());
     }
 
     void headlessSaveWritesWhatTheControlsWouldHold()

@@ -358,6 +358,50 @@ private slots:
         QVERIFY(frame.EditAID->styleSheet().isEmpty());
     }
 
+    // An AID of half a byte is drawn red and named, so that a send refuses it instead of
+    // sending "ABC" as the two bytes AB 0C; a whole AID is neither.
+    void invalidAIDNamed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("invalid");
+        QTest::newRow("odd") << "ABC" << true;
+        QTest::newRow("one digit") << "A" << true;
+        QTest::newRow("two bytes") << "ABCD" << false;
+        QTest::newRow("twelve bytes") << QString(24, 'F') << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void invalidAIDNamed()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, invalid);
+        TFrameLowFreq frame;
+        frame.EditAID->setText(text);
+        frame.Controls2Config();
+        const QList<TInvalidField> found = frame.InvalidFields();
+        QCOMPARE(!frame.EditAID->styleSheet().isEmpty(), invalid);
+        QCOMPARE(found.size(), invalid ? 1 : 0);
+        if (invalid) {
+            QCOMPARE(found.first().Page, QString("OTHER ID TYPES"));
+            QCOMPARE(found.first().Field, QString("AID"));
+            QCOMPARE(found.first().Value, text);
+        }
+    }
+
+    // What a document offered that the fields could not take is shown as the kept value once
+    // the controls are taken in: the controls are what goes out, and they are valid.
+    void controlsReplaceUnusableLoadedValues()
+    {
+        TFrameLowFreq frame;
+        TMemIniFile F;
+        F.SetStrings({"[FrameLowFreq]", "ReadMode=x"});
+        frame.LoadConfig(F);
+        QCOMPARE(frame.InvalidFields().size(), 1);
+        frame.Config2Controls();
+        frame.Controls2Config();
+        QVERIFY(frame.InvalidFields().isEmpty());
+    }
+
     // ZENTA_SCREENSHOT_DIR=<dir> keeps a picture of the page for a look by eye.
     void screenshot()
     {

@@ -41,7 +41,9 @@ private slots:
             "--challenge-on-wrong-password", "--latency", "30", "--drop", "2,5", "--drop", "9", "--noise",
             "--noise-seed", "3", "--hangup-after", "7", "--baud", "9600", "--status", "0420=5", "--status",
             "102=6", "--id-interval", "250", "--id-source", "2", "--id-type", "0x57", "--id-data", "1A2B",
-            "--restart-line", "--state", "/tmp/x.txt", "--dump", "--version-line", "ORVAN Vosk 1.1"};
+            "--restart-line", "--state", "/tmp/x.txt", "--dump", "--version-line", "ORVAN Vosk 1.1",
+            "--late", "3,5:200", "--reply-code", "4=0104", "--done-only", "6,7", "--bad-data", "8",
+            "--bad-crc", "9", "--reply-address", "10=5", "--line-baud", "9600"};
         QVERIFY2(readersim::ParseArguments(args, o, error, help), qPrintable(error));
         QVERIFY(!help);
         QCOMPARE(o.Type, uint8_t(4));
@@ -73,6 +75,13 @@ private slots:
         QCOMPARE(o.StateFile, QString("/tmp/x.txt"));
         QVERIFY(o.Dump);
         QCOMPARE(o.VersionLine, QString("ORVAN Vosk 1.1"));
+        QCOMPARE(o.Late, (QMap<int, int>{{3, 1500}, {5, 200}}));
+        QCOMPARE(o.ReplyCode, (QMap<int, int>{{4, 0x104}}));
+        QCOMPARE(o.DoneOnly, QSet<int>({6, 7}));
+        QCOMPARE(o.BadData, QSet<int>({8}));
+        QCOMPARE(o.BadCrc, QSet<int>({9}));
+        QCOMPARE(o.ReplyAddress, (QMap<int, int>{{10, 5}}));
+        QCOMPARE(o.LineBaud, 9600);
     }
 
     void textIdentification()
@@ -103,6 +112,11 @@ private slots:
         QTest::newRow("bool") << QStringList{"--ble-ok", "maybe"} << "bad value \"maybe\" for --ble-ok";
         QTest::newRow("switch with bad value") << QStringList{"--noise=lots"} << "bad value \"lots\" for --noise";
         QTest::newRow("password too long") << QStringList{"--password", QString(21, '1')} << "bad value";
+        QTest::newRow("late 0") << QStringList{"--late", "0"} << "bad value \"0\" for --late";
+        QTest::newRow("late without number") << QStringList{"--late", ":300"} << "bad value \":300\" for --late";
+        QTest::newRow("reply code not hex") << QStringList{"--reply-code", "2=01G4"} << "bad value \"2=01G4\" for --reply-code";
+        QTest::newRow("reply address 128") << QStringList{"--reply-address", "2=128"} << "bad value \"2=128\" for --reply-address";
+        QTest::newRow("line baud not offered") << QStringList{"--line-baud", "4800"} << "bad value \"4800\" for --line-baud";
     }
     void badArgumentsAreRefused()
     {

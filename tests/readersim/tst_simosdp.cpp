@@ -288,6 +288,32 @@ private slots:
         QCOMPARE(Exchange(h, OsdpReaderCommand(0, 0x103, {})).Data.mid(3), QByteArray::fromHex("6103"));
     }
 
+
+    void replyFaultsInOsdp()
+    {
+        TReaderSimOptions o = Osdp(4);
+        o.ReplyCode = {{1, 0x0104}};
+        o.DoneOnly = {2};
+        o.BadCrc = {3};
+        o.ReplyAddress = {{4, 9}};
+        SimHarness h(o);
+        Packet p = Exchange(h, OsdpReaderCommand(4, 0x103, {}));
+        QCOMPARE(p.Code, uint8_t(0x90));
+        QCOMPARE(p.Data.mid(3, 2), QByteArray::fromHex("0104"));
+        QCOMPARE(p.Data.at(5), char(0x3F)); // the data of the real reply
+        p = Exchange(h, OsdpReaderCommand(4, 0x103, {}));
+        QCOMPARE(p.Code, uint8_t(0x40));
+        QVERIFY(p.CrcOk);
+        p = Exchange(h, OsdpReaderCommand(4, 0x103, {}));
+        QCOMPARE(p.Code, uint8_t(0x90));
+        QVERIFY(!p.CrcOk);
+        p = Exchange(h, OsdpReaderCommand(4, 0x103, {}));
+        QCOMPARE(p.Address, uint8_t(0x89));
+        QVERIFY(p.CrcOk);
+        p = Exchange(h, OsdpReaderCommand(4, 0x103, {}));
+        QCOMPARE(p.Address, uint8_t(0x84));
+        QCOMPARE(p.Data.mid(3, 2), QByteArray::fromHex("0103"));
+    }
 };
 
 ZTEST_REGISTER(TestSimOsdp)

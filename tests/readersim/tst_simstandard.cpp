@@ -3,6 +3,8 @@
 #include "SimHarness.h"
 #include "TestRegistry.h"
 
+#include <QElapsedTimer>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -531,6 +533,98 @@ private slots:
         const QByteArray expected = "0102ORVAN ZENTA v174\r\nDONE\r\n";
         QTRY_COMPARE(h.Out, expected);
         QVERIFY2(h.Chunks.size() > 3, "paced output comes a few bytes at a time");
+    }
+
+    void replyFaults_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("replies"); // to "0102", "0220", "0221", each up to its DONE
+        QTest::newRow("none") << QStringList{} << QStringList{"0102ORVAN ZENTA v174", "02200A", "0221FF"};
+        QTest::newRow("reply code") << QStringList{"--reply-code", "2=0104"} << QStringList{"0102ORVAN ZENTA v174", "01040A", "0221FF"};
+        QTest::newRow("reply code with status") << QStringList{"--reply-code", "3=1221"} << QStringList{"0102ORVAN ZENTA v174", "02200A", "1221FF"};
+        QTest::newRow("done only") << QStringList{"--done-only", "1,3"} << QStringList{"", "02200A", ""};
+        QTest::newRow("bad data") << QStringList{"--bad-data", "2"} << QStringList{"0102ORVAN ZENTA v174", "0220G?0A", "0221FF"};
+    }
+    void replyFaults()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, replies);
+        TReaderSimOptions o;
+        QString error;
+        bool help = false;
+        QVERIFY2(readersim::ParseArguments(args, o, error, help), qPrintable(error));
+        SimHarness h(o);
+        QStringList got;
+        for (const char *c : {"0102", "0220", "0221"}) {
+            bool done = false;
+            got << h.Command(QString::fromLatin1(c), &done).join('|');
+            QVERIFY(done);
+        }
+        QCOMPARE(got, replies);
+    }
+
+    void lateReplyHoldsTheLaterOnesBack()
+    {
+        // A reader that answers in order: the late reply and everything after it.
+        TReaderSimOptions o;
+        o.Late = {{1, 400}};
+        SimHarness h(o);
+        QElapsedTimer clock;
+        clock.start();
+        h.Sim.receive("0102\n");
+        QTest::qWait(50);
+        h.Sim.receive("0220\n");
+        QTest::qWait(100);
+        QVERIFY(h.Out.isEmpty());
+        QTRY_COMPARE(h.Out, QByteArray("0102ORVAN ZENTA v174\r\nDONE\r\n02200A\r\nDONE\r\n"));
+        QVERIFY(clock.elapsed() >= 380);
+    }
+
+    void ledAndBeepAnswered_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("blink LED") << "01900705050F" << "0190";
+        QTest::newRow("beep") << "01900A323206" << "0190";
+        QTest::newRow("bare") << "0190" << "0190";
+        QTest::newRow("wrong length") << "019001" << "5190";
+    }
+    void ledAndBeepAnswered()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, reply);
+        TReaderSimOptions o;
+        o.Password = QStringLiteral("1234"); // locked: the LED works all the same
+        SimHarness h(o);
+        QCOMPARE(h.Command(command), QStringList{reply});
+    }
+
+    void otherLineRateGarblesBothWays()
+    {
+        TReaderSimOptions o;
+        o.LineBaud = 9600;
+        SimHarness h(o);
+        int terminal = 115200;
+        h.Sim.TerminalBaud = [&] { return terminal; };
+        bool done = true;
+        QVERIFY(h.Command("0102", &done, 300).isEmpty());
+        QVERIFY(!done);
+        QCOMPARE(h.Sim.commandCount(), 0); // the reader heard no command
+        terminal = 9600;
+        QCOMPARE(h.Command("0102"), QStringList{"0102ORVAN ZENTA v174"});
+        // "02BA" is answered at the old rate; the reader listens at the new one afterwards.
+        QCOMPARE(h.Command("02BA06"), QStringList{"02BA06"});
+        QCOMPARE(h.Sim.lineBaud(), 115200);
+        h.Command("0102", &done, 300);
+        QVERIFY(!done);
+        terminal = 115200;
+        QCOMPARE(h.Command("0102"), QStringList{"0102ORVAN ZENTA v174"});
+        // Card data sent while the rates differ arrives as garbage, not as a line.
+        terminal = 57600;
+        h.Out.clear();
+        h.Sim.emitIdentification();
+        QTRY_VERIFY(!h.Out.isEmpty());
+        QVERIFY(!h.Out.contains('\n'));
     }
 
     void hangupAfterCommands()

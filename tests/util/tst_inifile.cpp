@@ -164,6 +164,41 @@ private slots:
                  ini.ReadString("FrameApplSettings", "Description", ""));
     }
 
+    // A section or key name is printable ASCII (from a hand-made file, or written through the
+    // class): a control character becomes a blank, any other character a "?", read as written.
+    // A value keeps every character but the line breaks.
+    void namesArePrintableAscii_data()
+    {
+        QTest::addColumn<QString>("ch");
+        QTest::addColumn<QString>("as");
+        QTest::newRow("SOH") << QString(QChar(0x01)) << " ";
+        QTest::newRow("TAB") << QString(QChar(0x09)) << " ";
+        QTest::newRow("ESC") << QString(QChar(0x1B)) << " ";
+        QTest::newRow("DEL") << QString(QChar(0x7F)) << " ";
+        QTest::newRow("C1 0x81") << QString(QChar(0x81)) << " ";
+        QTest::newRow("C1 0x9D") << QString(QChar(0x9D)) << " ";
+        QTest::newRow("e acute") << QString(QChar(0xE9)) << "?";
+        QTest::newRow("euro sign") << QString(QChar(0x20AC)) << "?";
+    }
+
+    void namesArePrintableAscii()
+    {
+        QFETCH(QString, ch);
+        QFETCH(QString, as);
+        const QStringList expected{"[Se" + as + "ction]", "ke" + as + "y=va" + ch + "lue"};
+        const TMemIniFile parsed = Parse({"[Se" + ch + "ction]", "ke" + ch + "y=va" + ch + "lue"});
+        QCOMPARE(parsed.GetStrings(), expected);
+
+        TMemIniFile written;
+        written.WriteString("Se" + ch + "ction", " ke" + ch + "y\t", "va" + ch + "lue");
+        QCOMPARE(written.GetStrings().last(), expected.last());
+        QCOMPARE(written.GetStrings().first(), expected.first());
+        // Found under the name as it was given, and under the name as it was written.
+        QCOMPARE(written.ReadString("Se" + ch + "ction", "ke" + ch + "y", ""), "va" + ch + "lue");
+        QCOMPARE(written.ReadString("Se" + as + "ction", "ke" + as + "y", ""), "va" + ch + "lue");
+        QCOMPARE(Parse(written.GetStrings()).GetStrings(), written.GetStrings());
+    }
+
     void duplicatesFirstOccurrenceWins()
     {
         TMemIniFile ini = Parse({"[S]", "k=first", "K=second", "[s]", "other=1"});

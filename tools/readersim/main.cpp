@@ -87,7 +87,28 @@ public:
             FWaitingBefore = waiting;
         });
         FStale.start(2000);
+        FSim.TerminalBaud = [this] { return TerminalBaud(); };
         return true;
+    }
+
+    // The rate the tool has set its end of the terminal to; 0 when it is none we know.
+    int TerminalBaud() const
+    {
+        termios t{};
+        if (FSlave < 0 || ::tcgetattr(FSlave, &t) != 0)
+            return 0;
+        switch (::cfgetospeed(&t)) {
+        case B1200: return 1200;
+        case B2400: return 2400;
+        case B4800: return 4800;
+        case B9600: return 9600;
+        case B19200: return 19200;
+        case B38400: return 38400;
+        case B57600: return 57600;
+        case B115200: return 115200;
+        case B230400: return 230400;
+        default: return 0;
+        }
     }
 
     // Closes once the tool has read everything sent (at most `graceMs` later): closing the

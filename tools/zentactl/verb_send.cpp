@@ -41,7 +41,7 @@ int RunSend(const QStringList &args)
     TReaderSession reader;
     // The document first: a file that cannot be used ends the run before the reader is touched.
     reader.Session.InitAllPages(true);
-    if (!LoadDocument(reader.Session, file))
+    if (!LoadDocument(reader.Session, file, TDocumentSource::Chosen))
         return ExitFailed;
     code = reader.Connect(parser);
     if (code != ExitOk)

@@ -10,6 +10,7 @@
 #include "pages/ui/UConfigFrame.h"
 #include "pages/ui/UConfigLowFreq.h"
 #include "pages/ui/UEmptyFrame.h"
+#include "pages/ui/UPageFrames.h"
 #include "util/UGlobals.h"
 #include "util/UPrompts.h"
 #include "util/UTools.h"
@@ -546,10 +547,12 @@ TCategoryContent TFormMain::CreateCategoryContent(int index)
     case catFirmware: return window(Windows.FormDFU);
     case catKeyUpdate: return window(Windows.FormKeyUpdate);
     case catConsole: return window(Windows.FormComm);
-    case catOtherIds: return page(new TFrameLowFreq);
     default: break;
     }
-    // Pages that the tool does not have yet take part in nothing.
+    // The page registry gives every configuration category its frame; one the tool does not
+    // have yet passes its share of the shared 13.56 MHz byte through.
+    if (TConfigFrame *frame = CreatePageFrame(index))
+        return page(frame);
     return page(new TFrameEmpty(QString::fromLatin1(kCategories[index].componentName)));
 }
 
@@ -878,10 +881,9 @@ void TFormMain::StartupTimerTimer()
         auto flowRunning = [this] { return Hooks.FlowRunning && Hooks.FlowRunning(); };
         if (flowRunning())
             return;
-        if (Prompts().MessageDlg(question, type, mbYes | mbNo) == mrYes && Hooks.ReadConfiguration && !flowRunning()) {
-            InitAllPages(false);
+        // The read resets the pages itself once the reader is unlocked.
+        if (Prompts().MessageDlg(question, type, mbYes | mbNo) == mrYes && Hooks.ReadConfiguration && !flowRunning())
             Hooks.ReadConfiguration();
-        }
     };
     if (FStartupTag == 1) {
         const int recommended = Hooks.RecommendedFirmware ? Hooks.RecommendedFirmware(ReaderType) : 0;
@@ -956,9 +958,9 @@ void TFormMain::ReadClick()
     // would wipe what the running read has taken in so far.
     if (Hooks.FlowRunning && Hooks.FlowRunning())
         return;
-    // The pages are rebuilt while they are out of sight.
+    // The pages are rebuilt while they are out of sight; the read resets them itself once the
+    // reader is unlocked, so a cancelled password question keeps every edit.
     PageControl->setVisible(false);
-    InitAllPages(false);
     Hooks.ReadConfiguration();
     PageControl->setVisible(FActivePage >= 0);
     UpdateUI();

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 
 void TClickLabel::mouseDoubleClickEvent(QMouseEvent *event)
@@ -80,6 +81,7 @@ void TConfigFrame::Config2Controls()
 {
     // Setting the controls fires their change signals; one refresh at the end is enough.
     ++FUpdating;
+    BoundToControls();
     FieldsToControls();
     --FUpdating;
     Refresh();
@@ -87,7 +89,86 @@ void TConfigFrame::Config2Controls()
 
 void TConfigFrame::Controls2Config()
 {
+    // Every field now holds what the controls show, so nothing of a document's unusable
+    // values is left in them; an edit that is wrong says so itself.
+    ControlsToBound(Model());
     ControlsToFields(Model());
+    Model().ForgetInvalidValues();
+}
+
+TFieldSpec TConfigFrame::BoundField(const QString &key) const
+{
+    const std::optional<TFieldSpec> f = Model().FindField(key);
+    Q_ASSERT_X(f && f->Get && f->Set, "TConfigFrame", "a bound control needs a declared field");
+    return *f;
+}
+
+void TConfigFrame::BindSpin(QSpinBox *spin, const QString &key)
+{
+    const TFieldSpec f = BoundField(key);
+    spin->setRange(std::max(f.Min, f.Low), std::min(f.Max, f.High));
+    FBindings.append({spin, f, 0});
+    WatchInput(spin);
+}
+
+void TConfigFrame::BindIndex(QComboBox *combo, const QString &key)
+{
+    FBindings.append({combo, BoundField(key), 0});
+    WatchInput(combo);
+}
+
+void TConfigFrame::BindBit(QCheckBox *box, const QString &key, int bit)
+{
+    FBindings.append({box, BoundField(key), bit});
+    WatchInput(box);
+}
+
+void TConfigFrame::BoundToControls()
+{
+    for (const TBinding &b : FBindings) {
+        const int value = b.field.Get(Model());
+        if (auto *spin = qobject_cast<QSpinBox *>(b.control))
+            spin->setValue(value);
+        else if (auto *combo = qobject_cast<QComboBox *>(b.control))
+            combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : 0);
+        else if (auto *box = qobject_cast<QCheckBox *>(b.control))
+            box->setChecked(value & b.bit);
+    }
+}
+
+void TConfigFrame::ControlsToBound(TConfigModel &target) const
+{
+    // Flag bytes are rebuilt from zero: a bit without a box is never sent.
+    for (const TBinding &b : FBindings)
+        if (b.bit)
+            b.field.Set(target, 0);
+    for (const TBinding &b : FBindings) {
+        if (auto *spin = qobject_cast<QSpinBox *>(b.control))
+            b.field.Set(target, spin->value());
+        else if (auto *combo = qobject_cast<QComboBox *>(b.control)) {
+            if (combo->currentIndex() >= 0)
+                b.field.Set(target, combo->currentIndex());
+        } else if (auto *box = qobject_cast<QCheckBox *>(b.control)) {
+            if (box->isChecked())
+                b.field.Set(target, b.field.Get(target) | b.bit);
+        }
+    }
+}
+
+QList<TInvalidField> TConfigFrame::InvalidFields()
+{
+    QList<TInvalidField> invalid = Model().InvalidFields();
+    for (const TCheckedEdit &c : FCheckedEdits) {
+        QString reason;
+        if (!c.field.Accepts(c.edit->text(), &reason))
+            invalid.append(Model().Invalid(c.field.Key, c.edit->text(), reason));
+    }
+    return invalid;
+}
+
+void TConfigFrame::CheckInput(QLineEdit *edit, const TFieldSpec &field)
+{
+    FCheckedEdits.append({edit, field});
 }
 
 void TConfigFrame::LoadConfig(TMemIniFile &F)
@@ -99,6 +180,7 @@ void TConfigFrame::LoadConfig(TMemIniFile &F)
 std::unique_ptr<TConfigModel> TConfigFrame::ShownConfig() const
 {
     auto shown = Model().Clone();
+    ControlsToBound(*shown);
     ControlsToFields(*shown);
     return shown;
 }
@@ -129,6 +211,8 @@ void TConfigFrame::UpdateView()
     --FUpdating;
     for (const TWarning &w : FWarnings)
         w.label->setVisible((ReaderCapabilities & w.mask) == w.value);
+    for (const TCheckedEdit &c : FCheckedEdits)
+        MarkInvalid(c.edit, !c.field.Accepts(c.edit->text()));
     if (FAdvancedHint)
         FAdvancedHint->setVisible(UserMode == 0);
 }
@@ -202,4 +286,52 @@ QLabel *MakeHeading(const QString &name, const QString &text, QWidget *parent)
     f.setBold(true);
     label->setFont(f);
     return label;
+}
+
+QCheckBox *MakeCheck(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *c = new QCheckBox(text, parent);
+    c->setObjectName(name);
+    return c;
+}
+
+QComboBox *MakeCombo(const QString &name, const QStringList &items, QWidget *parent)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->addItems(items);
+    c->setMinimumWidth(ControlColumnWidth);
+    return c;
+}
+
+QSpinBox *MakeSpin(const QString &name, int lo, int hi, int value, QWidget *parent)
+{
+    auto *s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setRange(lo, hi);
+    s->setValue(value);
+    s->setMinimumWidth(ControlColumnWidth);
+    return s;
+}
+
+QLineEdit *MakeHexEdit(const QString &name, int maxDigits, const QString &hint, QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMaxLength(maxDigits);
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,%1}").arg(maxDigits)), e));
+    e->setPlaceholderText(hint);
+    e->setMinimumWidth(ControlColumnWidth);
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::TypeWriter);
+    e->setFont(mono);
+    return e;
+}
+
+QLabel *MakeLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
 }

@@ -57,6 +57,9 @@ public:
     void Controls2Config() override;
     void LoadConfig(TMemIniFile &F) override;
     void SetState(int state) override;
+    // What the model could not take from a document, and every checked edit whose text its
+    // field does not take.
+    QList<TInvalidField> InvalidFields() override;
 
     // Called after a double click on the advanced mode hint has set UserMode to 1, so the main
     // window can show what Advanced mode offers. Optional; one handler for all pages.
@@ -99,6 +102,18 @@ protected:
     QLabel *CreateAdvancedHint();
     // A red edit while its text has a length the page does not take.
     static void MarkInvalid(QWidget *edit, bool invalid);
+    // An edit that shows a field as its document stores it: drawn red on every refresh while
+    // the field does not take its text, and named by InvalidFields() then.
+    void CheckInput(QLineEdit *edit, const TFieldSpec &field);
+
+    // Controls that show one declared field as it stands; the frame fills them from the fields
+    // before FieldsToControls and takes them in before ControlsToFields, and watches them.
+    // A spin box holds the value (its range is the field's control range when it has one); a
+    // combo box's item index is the value (an unknown value shows as the first item); a check
+    // box is one bit of the field, whose byte is rebuilt from zero out of its boxes.
+    void BindSpin(QSpinBox *spin, const QString &key);
+    void BindIndex(QComboBox *combo, const QString &key);
+    void BindBit(QCheckBox *box, const QString &key, int bit);
 
 private:
     void UpdateView();
@@ -110,10 +125,35 @@ private:
         uint8_t value;
     };
 
+    struct TCheckedEdit {
+        QLineEdit *edit;
+        TFieldSpec field;
+    };
+    struct TBinding {
+        QWidget *control;
+        TFieldSpec field;
+        int bit; // check boxes: the bit; 0 otherwise
+    };
+    void BoundToControls();
+    void ControlsToBound(TConfigModel &target) const;
+    TFieldSpec BoundField(const QString &key) const;
+
     QList<TWarning> FWarnings;
+    QList<TCheckedEdit> FCheckedEdits;
+    QList<TBinding> FBindings;
     QLabel *FAdvancedHint = nullptr;
     int FUpdating = 0;
 };
 
 // Section headings and warnings look the same on every page.
 QLabel *MakeHeading(const QString &name, const QString &text, QWidget *parent);
+
+// The controls of the pages, named as the pages name them. The value controls share one
+// width, so the right column of a page lines up.
+constexpr int ControlColumnWidth = 280;
+QCheckBox *MakeCheck(const QString &name, const QString &text, QWidget *parent);
+QComboBox *MakeCombo(const QString &name, const QStringList &items, QWidget *parent);
+QSpinBox *MakeSpin(const QString &name, int lo, int hi, int value, QWidget *parent);
+// Hex digits only, at most `maxDigits`, in a fixed-pitch font.
+QLineEdit *MakeHexEdit(const QString &name, int maxDigits, const QString &hint, QWidget *parent);
+QLabel *MakeLabel(const QString &name, const QString &text, QWidget *parent);

@@ -8,64 +8,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int RightColumnWidth = 280;
-
-QCheckBox *makeCheck(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *c = new QCheckBox(text, parent);
-    c->setObjectName(name);
-    return c;
-}
-
-QComboBox *makeCombo(const QString &name, const QStringList &items, QWidget *parent)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->addItems(items);
-    c->setMinimumWidth(RightColumnWidth);
-    return c;
-}
-
-QSpinBox *makeSpin(const QString &name, int lo, int hi, int value, QWidget *parent)
-{
-    auto *s = new QSpinBox(parent);
-    s->setObjectName(name);
-    s->setRange(lo, hi);
-    s->setValue(value);
-    s->setMinimumWidth(RightColumnWidth);
-    return s;
-}
-
-QLineEdit *makeHexEdit(const QString &name, int maxDigits, const QString &hint, QWidget *parent)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMaxLength(maxDigits);
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,%1}").arg(maxDigits)), e));
-    e->setPlaceholderText(hint);
-    e->setMinimumWidth(RightColumnWidth);
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::TypeWriter);
-    e->setFont(mono);
-    return e;
-}
-
-QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-} // namespace
 
 TFrameLowFreq::TFrameLowFreq(QWidget *parent) : TConfigFrame(std::make_unique<TLowFreqConfig>(), parent)
 {
@@ -97,11 +43,11 @@ TFrameLowFreq::TFrameLowFreq(QWidget *parent) : TConfigFrame(std::make_unique<TL
     lf->setContentsMargins(16, 4, 0, 8);
     lf->setHorizontalSpacing(32);
     lf->setVerticalSpacing(8);
-    CheckOrvanQB = makeCheck(QStringLiteral("CheckOrvanQB"), QStringLiteral("Enable Orvan QB"), content);
-    CheckOrvanTK40 = makeCheck(QStringLiteral("CheckOrvanTK40"), QStringLiteral("Enable Orvan TK40"), content);
-    CheckEM4200 = makeCheck(QStringLiteral("CheckEM4200"), QStringLiteral("Enable EM4200"), content);
-    CheckHIDPROX = makeCheck(QStringLiteral("CheckHIDPROX"), QStringLiteral("Enable HID-PROX"), content);
-    CheckAWID = makeCheck(QStringLiteral("CheckAWID"), QStringLiteral("Enable AWID Proximity"), content);
+    CheckOrvanQB = MakeCheck(QStringLiteral("CheckOrvanQB"), QStringLiteral("Enable Orvan QB"), content);
+    CheckOrvanTK40 = MakeCheck(QStringLiteral("CheckOrvanTK40"), QStringLiteral("Enable Orvan TK40"), content);
+    CheckEM4200 = MakeCheck(QStringLiteral("CheckEM4200"), QStringLiteral("Enable EM4200"), content);
+    CheckHIDPROX = MakeCheck(QStringLiteral("CheckHIDPROX"), QStringLiteral("Enable HID-PROX"), content);
+    CheckAWID = MakeCheck(QStringLiteral("CheckAWID"), QStringLiteral("Enable AWID Proximity"), content);
     LabelWarningHIDProx = AddWarning(QStringLiteral("LabelWarningHIDProx"),
                                      QStringLiteral("Warning: reading HID-PROX/AWID cards not supported by connected reader"),
                                      0x14, 0x04);
@@ -136,35 +82,35 @@ TFrameLowFreq::TFrameLowFreq(QWidget *parent) : TConfigFrame(std::make_unique<TL
     grid->setColumnMinimumWidth(0, LabelColumnWidth);
     grid->setColumnStretch(2, 1);
 
-    CheckVOSKCARD = makeCheck(QStringLiteral("CheckVOSKCARD"), QStringLiteral("Enable VOSK Card"), Panel13MHz);
-    CheckICLASS = makeCheck(QStringLiteral("CheckICLASS"), QStringLiteral("Enable HID iCLASS"), Panel13MHz);
-    EditConfigICLASS = makeCombo(QStringLiteral("EditConfigICLASS"),
+    CheckVOSKCARD = MakeCheck(QStringLiteral("CheckVOSKCARD"), QStringLiteral("Enable VOSK Card"), Panel13MHz);
+    CheckICLASS = MakeCheck(QStringLiteral("CheckICLASS"), QStringLiteral("Enable HID iCLASS"), Panel13MHz);
+    EditConfigICLASS = MakeCombo(QStringLiteral("EditConfigICLASS"),
                                  {QStringLiteral("Read access control ID"), QStringLiteral("Read UID")}, Panel13MHz);
-    CheckISO15693 = makeCheck(QStringLiteral("CheckISO15693"), QStringLiteral("Enable ISO15693"), Panel13MHz);
-    EditReadMode = makeCombo(QStringLiteral("EditReadMode"),
+    CheckISO15693 = MakeCheck(QStringLiteral("CheckISO15693"), QStringLiteral("Enable ISO15693"), Panel13MHz);
+    EditReadMode = MakeCombo(QStringLiteral("EditReadMode"),
                              {QStringLiteral("Read UID"), QStringLiteral("Read multiple blocks"),
                               QStringLiteral("Read UID + Read multiple blocks")},
                              Panel13MHz);
-    LabelNrOfBlocks = makeLabel(QStringLiteral("LabelNrOfBlocks"), QStringLiteral("Number of blocks"), Panel13MHz);
-    EditNrOfBlocks = makeSpin(QStringLiteral("EditNrOfBlocks"), 1, 16, 1, Panel13MHz);
-    LabelFirstBlock = makeLabel(QStringLiteral("LabelFirstBlock"), QStringLiteral("First block"), Panel13MHz);
-    EditFirstBlock = makeSpin(QStringLiteral("EditFirstBlock"), 0, 255, 0, Panel13MHz);
-    CheckFelica = makeCheck(QStringLiteral("CheckFelica"), QStringLiteral("Enable Sony Felica"), Panel13MHz);
-    CheckEMVCo = makeCheck(QStringLiteral("CheckEMVCo"), QStringLiteral("Enable EMVCo"), Panel13MHz);
-    EditSelectAID = makeCombo(QStringLiteral("EditSelectAID"),
+    LabelNrOfBlocks = MakeLabel(QStringLiteral("LabelNrOfBlocks"), QStringLiteral("Number of blocks"), Panel13MHz);
+    EditNrOfBlocks = MakeSpin(QStringLiteral("EditNrOfBlocks"), 1, 16, 1, Panel13MHz);
+    LabelFirstBlock = MakeLabel(QStringLiteral("LabelFirstBlock"), QStringLiteral("First block"), Panel13MHz);
+    EditFirstBlock = MakeSpin(QStringLiteral("EditFirstBlock"), 0, 255, 0, Panel13MHz);
+    CheckFelica = MakeCheck(QStringLiteral("CheckFelica"), QStringLiteral("Enable Sony Felica"), Panel13MHz);
+    CheckEMVCo = MakeCheck(QStringLiteral("CheckEMVCo"), QStringLiteral("Enable EMVCo"), Panel13MHz);
+    EditSelectAID = MakeCombo(QStringLiteral("EditSelectAID"),
                               {QStringLiteral("Auto select (PPSE)"), QStringLiteral("Custom select")}, Panel13MHz);
-    LabelAID = makeLabel(QStringLiteral("LabelAID"), QStringLiteral("AID"), Panel13MHz);
-    EditAID = makeHexEdit(QStringLiteral("EditAID"), 2 * EMV_AID_SIZE, QStringLiteral("hex, up to 12 bytes"), Panel13MHz);
-    LabelFileNo = makeLabel(QStringLiteral("LabelFileNo"), QStringLiteral("File number"), Panel13MHz);
-    EditFileNo = makeSpin(QStringLiteral("EditFileNo"), 0, EMV_MAX_FILE_NO, 0, Panel13MHz);
-    LabelSearchTag = makeLabel(QStringLiteral("LabelSearchTag"), QStringLiteral("Search tag"), Panel13MHz);
-    EditSearchTag = makeHexEdit(QStringLiteral("EditSearchTag"), 4, QStringLiteral("hex, 0 = none"), Panel13MHz);
-    LabelRecNo = makeLabel(QStringLiteral("LabelRecNo"), QStringLiteral("Record number"), Panel13MHz);
-    EditRecNo = makeSpin(QStringLiteral("EditRecNo"), 0, 255, 0, Panel13MHz);
-    LabelMaxRecNo = makeLabel(QStringLiteral("LabelMaxRecNo"), QStringLiteral("Max record number"), Panel13MHz);
-    EditMaxRecNo = makeSpin(QStringLiteral("EditMaxRecNo"), 0, 255, 0, Panel13MHz);
-    LabelReadData = makeLabel(QStringLiteral("LabelReadData"), QStringLiteral("Read data"), Panel13MHz);
-    EditReadData = makeCombo(QStringLiteral("EditReadData"),
+    LabelAID = MakeLabel(QStringLiteral("LabelAID"), QStringLiteral("AID"), Panel13MHz);
+    EditAID = MakeHexEdit(QStringLiteral("EditAID"), 2 * EMV_AID_SIZE, QStringLiteral("hex, up to 12 bytes"), Panel13MHz);
+    LabelFileNo = MakeLabel(QStringLiteral("LabelFileNo"), QStringLiteral("File number"), Panel13MHz);
+    EditFileNo = MakeSpin(QStringLiteral("EditFileNo"), 0, EMV_MAX_FILE_NO, 0, Panel13MHz);
+    LabelSearchTag = MakeLabel(QStringLiteral("LabelSearchTag"), QStringLiteral("Search tag"), Panel13MHz);
+    EditSearchTag = MakeHexEdit(QStringLiteral("EditSearchTag"), 4, QStringLiteral("hex, 0 = none"), Panel13MHz);
+    LabelRecNo = MakeLabel(QStringLiteral("LabelRecNo"), QStringLiteral("Record number"), Panel13MHz);
+    EditRecNo = MakeSpin(QStringLiteral("EditRecNo"), 0, 255, 0, Panel13MHz);
+    LabelMaxRecNo = MakeLabel(QStringLiteral("LabelMaxRecNo"), QStringLiteral("Max record number"), Panel13MHz);
+    EditMaxRecNo = MakeSpin(QStringLiteral("EditMaxRecNo"), 0, 255, 0, Panel13MHz);
+    LabelReadData = MakeLabel(QStringLiteral("LabelReadData"), QStringLiteral("Read data"), Panel13MHz);
+    EditReadData = MakeCombo(QStringLiteral("EditReadData"),
                              {QStringLiteral("Only search tag value"), QStringLiteral("Complete record")}, Panel13MHz);
 
     const auto right = Qt::AlignLeft | Qt::AlignVCenter;
@@ -198,15 +144,22 @@ TFrameLowFreq::TFrameLowFreq(QWidget *parent) : TConfigFrame(std::make_unique<TL
     page->addWidget(Panel13MHz);
     page->addStretch(1);
 
-    for (QCheckBox *c : {CheckOrvanQB, CheckOrvanTK40, CheckEM4200, CheckHIDPROX, CheckAWID, CheckVOSKCARD,
-                         CheckICLASS, CheckISO15693, CheckFelica, CheckEMVCo})
+    // The controls that show a field as it stands; the rest is code below.
+    for (const TEnableBox &b : EnableBoxes())
+        BindBit(b.box, b.hf ? QStringLiteral("EnableFlagsHF") : QStringLiteral("EnableFlagsLF"), b.bit);
+    BindIndex(EditReadMode, QStringLiteral("ReadMode"));
+    BindSpin(EditFirstBlock, QStringLiteral("FirstBlock"));
+    BindSpin(EditFileNo, QStringLiteral("EMV_FileNo"));
+    BindSpin(EditRecNo, QStringLiteral("EMV_RecNo"));
+    BindSpin(EditMaxRecNo, QStringLiteral("EMV_MaxRecNo"));
+    WatchInput(CheckEMVCo);
+    for (QComboBox *c : {EditConfigICLASS, EditSelectAID, EditReadData})
         WatchInput(c);
-    for (QComboBox *c : {EditConfigICLASS, EditReadMode, EditSelectAID, EditReadData})
-        WatchInput(c);
-    for (QSpinBox *s : {EditNrOfBlocks, EditFirstBlock, EditFileNo, EditRecNo, EditMaxRecNo})
-        WatchInput(s);
+    WatchInput(EditNrOfBlocks);
     WatchInput(EditAID);
     WatchInput(EditSearchTag);
+    // The AID edit shows the field as the document stores it: whole bytes, at most twelve.
+    CheckInput(EditAID, *Config().FindField(QStringLiteral("EMV_AID")));
 
     Config2Controls();
 }
@@ -227,47 +180,28 @@ uint16_t TFrameLowFreq::SearchTagValue() const
 
 void TFrameLowFreq::FieldsToControls()
 {
+    // The enable boxes, the read mode and the plain numbers are bound to their fields.
     const TLowFreqConfig &c = Config();
-    for (const TEnableBox &b : EnableBoxes())
-        b.box->setChecked((b.hf ? c._EnableFlagsHF : c.EnableFlagsLF) & b.bit);
     EditConfigICLASS->setCurrentIndex(c.ConfigICLASS == ICLASS_READ_UID ? 1 : 0);
-    // An unknown read mode shows as the first item, never as an empty selection.
-    const int mode = c.ReadMode < EditReadMode->count() ? c.ReadMode : 0;
-    EditReadMode->setCurrentIndex(mode);
-    EditNrOfBlocks->setMaximum(TLowFreqConfig::MaxBlocksFor(mode));
+    EditNrOfBlocks->setMaximum(TLowFreqConfig::MaxBlocksFor(EditReadMode->currentIndex()));
     EditNrOfBlocks->setValue(c.NrOfBlocks + 1);
-    EditFirstBlock->setValue(c.FirstBlock);
     CheckEMVCo->setChecked(c.EMVCoEnabled());
     EditSelectAID->setCurrentIndex(c.EMVCustomSelect() ? 1 : 0);
     EditAID->setText(c.AIDText());
-    EditFileNo->setValue(c.EMV_FileNo);
     EditSearchTag->setText(QString::number(c.EMV_SearchTag, 16).toUpper());
-    EditRecNo->setValue(c.EMV_RecNo);
-    EditMaxRecNo->setValue(c.EMV_MaxRecNo);
     EditReadData->setCurrentIndex(c.EMVCompleteRecord() ? 1 : 0);
 }
 
 void TFrameLowFreq::ControlsToFields(TConfigModel &target) const
 {
+    // The bound controls are in already.
     auto &c = static_cast<TLowFreqConfig &>(target);
-    // Both enable bytes are rebuilt from zero: a bit without a box is never sent.
-    c.EnableFlagsLF = 0;
-    c._EnableFlagsHF = 0;
-    for (const TEnableBox &b : EnableBoxes())
-        if (b.box->isChecked())
-            (b.hf ? c._EnableFlagsHF : c.EnableFlagsLF) |= b.bit;
     if (EditConfigICLASS->currentIndex() == 0)
         c.ConfigICLASS = 0;
     else if (EditConfigICLASS->currentIndex() == 1)
         c.ConfigICLASS = ICLASS_READ_UID;
-    if (EditReadMode->currentIndex() >= 0)
-        c.ReadMode = uint8_t(EditReadMode->currentIndex());
     c.NrOfBlocks = uint8_t(EditNrOfBlocks->value() - 1);
-    c.FirstBlock = uint8_t(EditFirstBlock->value());
     c.SetAIDText(EditAID->text());
-    c.EMV_FileNo = uint8_t(EditFileNo->value());
-    c.EMV_RecNo = uint8_t(EditRecNo->value());
-    c.EMV_MaxRecNo = uint8_t(EditMaxRecNo->value());
     c.EMV_SearchTag = SearchTagValue();
     c.EMV_Flags = TLowFreqConfig::ComposeEMVFlags(CheckEMVCo->isChecked(), EditSelectAID->currentIndex() == 1,
                                                   EditReadData->currentIndex() == 1, c.EMV_SearchTag);
@@ -307,9 +241,6 @@ void TFrameLowFreq::UpdateControls()
     for (QWidget *w : {static_cast<QWidget *>(LabelMaxRecNo), static_cast<QWidget *>(EditMaxRecNo),
                        static_cast<QWidget *>(LabelReadData), static_cast<QWidget *>(EditReadData)})
         w->setVisible(withTag);
-
-    // Whole bytes only: an odd number of digits is marked until it is completed.
-    MarkInvalid(EditAID, EditAID->text().size() % 2 != 0);
 
     Rows13MHz.SetRowShown(ROW_NROFBLOCKS, blocks);
     Rows13MHz.SetRowShown(ROW_FIRSTBLOCK, blocks);

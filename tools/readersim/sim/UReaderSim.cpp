@@ -134,6 +134,7 @@ TReaderSim::TReaderSim(const TReaderSimOptions &options, QObject *parent)
     loadState();
     FAddress = FStore.Address();
     FBaud = FOptions.Baud;
+    FLineBaud = FOptions.LineBaud;
     FUnlocked = FStore.Password().isEmpty();
 
     FClock.start();
@@ -216,10 +217,23 @@ QString TReaderSim::versionLine() const
 // ---------------------------------------------------------------------------------------------
 // Receive side
 
-void TReaderSim::receive(const QByteArray &bytes)
+bool TReaderSim::rateMismatch(int lineBaud) const
+{
+    if (lineBaud <= 0 || !TerminalBaud)
+        return false;
+    const int terminal = TerminalBaud();
+    return terminal > 0 && terminal != lineBaud;
+}
+
+void TReaderSim::receive(const QByteArray &input)
 {
     if (FHungUp || FHangupPending)
         return;
+    QByteArray bytes = input;
+    if (rateMismatch(FLineBaud)) {
+        for (char &c : bytes)
+            c = Garbled(c);
+    }
     if (FOptions.LinkProtocol == TReaderSimOptions::PROTOCOL_OSDP) {
         receiveOsdp(bytes);
     } else {
@@ -241,8 +255,9 @@ void TReaderSim::receiveStandard(char c)
             processLine(QString::fromLatin1(line));
         return;
     }
-    // Carriage returns and other control bytes are not part of a command.
-    if (b < 0x20 || b == 0x7F)
+    // Carriage returns, other control bytes and bytes beyond ASCII (what a line at another
+    // rate makes of a command) are not part of a command.
+    if (b < 0x20 || b >= 0x7F)
         return;
     if (FLine.size() < kMaxLine)
         FLine.append(c);
@@ -340,14 +355,30 @@ void TReaderSim::processPacket(const QByteArray &p)
     const QByteArray payload = data.mid(5);
     countCommand(Code4(full) + (TReaderStore::IsTextCommand(code) ? QString::fromLatin1(payload) : Hex(payload)));
 
-    const TReply reply = full > 0xFFF ? TReply{false, uint16_t(0x5000 | code), {}} : execute(code, payload);
+    const int rate = FLineBaud; // "02BA" is answered at the old rate
+    TReply reply = full > 0xFFF ? TReply{false, uint16_t(0x5000 | code), {}} : execute(code, payload);
+    const int n = FCommandCount;
+    if (FOptions.ReplyCode.contains(n))
+        reply.Code = uint16_t(FOptions.ReplyCode.value(n));
     if (!reply.None && !dropThisReply()) {
-        QByteArray body(reinterpret_cast<const char *>(kManufacturer), 3);
-        body.append(char(reply.Code >> 8));
-        body.append(char(reply.Code & 0xFF));
-        body.append(reply.Data);
-        emit logLine(QStringLiteral("> ") + replyText(reply));
-        send(OsdpPacket(replyAddress, replyControl(), OSDP_MFGREP, body), FOptions.LatencyMs);
+        const uint8_t from = FOptions.ReplyAddress.contains(n) ? uint8_t(0x80 | FOptions.ReplyAddress.value(n)) : replyAddress;
+        QByteArray packet;
+        if (FOptions.DoneOnly.contains(n)) {
+            emit logLine(QStringLiteral("> ACK (instead of %1)").arg(replyText(reply)));
+            packet = OsdpPacket(from, replyControl(), OSDP_ACK, QByteArray());
+        } else {
+            QByteArray body(reinterpret_cast<const char *>(kManufacturer), 3);
+            body.append(char(reply.Code >> 8));
+            body.append(char(reply.Code & 0xFF));
+            body.append(reply.Data);
+            emit logLine(QStringLiteral("> ") + replyText(reply));
+            packet = OsdpPacket(from, replyControl(), OSDP_MFGREP, body);
+        }
+        if (FOptions.BadCrc.contains(n)) {
+            emit logLine(QStringLiteral("(CRC of that reply spoilt)"));
+            packet[packet.size() - 1] = char(packet.at(packet.size() - 1) ^ 0x5A);
+        }
+        send(packet, replyDelay(), rate);
     }
     finishCommand();
 }
@@ -355,6 +386,7 @@ void TReaderSim::processPacket(const QByteArray &p)
 void TReaderSim::processLine(const QString &line)
 {
     countCommand(line);
+    const int rate = FLineBaud; // "02BA" is answered at the old rate
     TReply reply;
     bool codeOk = false;
     const int full = line.left(4).toInt(&codeOk, 16);
@@ -375,16 +407,23 @@ void TReaderSim::processLine(const QString &line)
             reply = execute(code, QByteArray::fromHex(rest));
         }
     }
+    const int n = FCommandCount;
+    if (FOptions.ReplyCode.contains(n)) {
+        reply.None = false;
+        reply.Code = uint16_t(FOptions.ReplyCode.value(n));
+    }
     if (!dropThisReply()) {
         QByteArray bytes;
-        if (!reply.None) {
-            const QString text = replyText(reply);
+        if (!reply.None && !FOptions.DoneOnly.contains(n)) {
+            QString text = replyText(reply);
+            if (FOptions.BadData.contains(n))
+                text = text.left(4) + QStringLiteral("G?") + text.mid(4);
             emit logLine(QStringLiteral("> ") + text);
             bytes += text.toLatin1() + "\r\n";
         }
         emit logLine(QStringLiteral("> DONE"));
         bytes += "DONE\r\n";
-        send(bytes, FOptions.LatencyMs);
+        send(bytes, replyDelay(), rate);
     }
     finishCommand();
 }
@@ -397,6 +436,18 @@ void TReaderSim::countCommand(const QString &notation)
         FCommands.removeFirst();
     emit logLine(QStringLiteral("< ") + notation);
     emit commandReceived(notation);
+}
+
+int TReaderSim::replyDelay()
+{
+    int delay = FOptions.LatencyMs;
+    if (FOptions.Late.contains(FCommandCount)) {
+        delay += FOptions.Late.value(FCommandCount);
+        emit logLine(QStringLiteral("(reply to command %1 held back %2 ms)").arg(FCommandCount).arg(FOptions.Late.value(FCommandCount)));
+        // A reader answers in order: what comes after waits for this one.
+        FLateUntil = std::max(FLateUntil, FClock.elapsed() + delay);
+    }
+    return delay;
 }
 
 bool TReaderSim::dropThisReply() const
@@ -433,6 +484,10 @@ TReaderSim::TReply TReaderSim::execute(uint16_t code, const QByteArray &payload)
     switch (code) {
     case 0x102:
         r.Data = versionLine().toLatin1();
+        return r;
+    case 0x190: // LED and beep: works whether locked or not, and has nothing to report
+        if (!payload.isEmpty() && payload.size() != 4)
+            return status(STATUS_REJECTED);
         return r;
     case 0x103:
         r.Data.append(char(FOptions.Capabilities));
@@ -496,9 +551,13 @@ TReaderSim::TReply TReaderSim::execute(uint16_t code, const QByteArray &payload)
             // A new password takes effect for the next session; this one stays open.
             FUnlocked = true;
             FChallenge = 0;
-        } else if (code == 0x2BA && !payload.isEmpty() && FBaud > 0) {
+        } else if (code == 0x2BA && !payload.isEmpty()) {
             static const int rates[] = {1200, 2400, 9600, 19200, 38400, 57600, 115200};
-            FBaud = rates[FStore.BaudCode()];
+            if (FBaud > 0)
+                FBaud = rates[FStore.BaudCode()];
+            // It answers at the old rate and listens at the new one from then on.
+            if (FLineBaud > 0)
+                FLineBaud = rates[FStore.BaudCode()];
         } else if (code == 0x2BB && !payload.isEmpty()) {
             // The reply still leaves from the old address (it is built already); the next
             // command must come to the new one.
@@ -730,10 +789,22 @@ QByteArray TReaderSim::noise()
     return junk;
 }
 
-void TReaderSim::send(const QByteArray &bytes, int delayMs)
+void TReaderSim::send(const QByteArray &bytes, int delayMs, int lineBaud)
 {
-    const QByteArray all = noise() + bytes;
-    const qint64 due = FClock.elapsed() + std::max(0, delayMs);
+    QByteArray all = noise() + bytes;
+    if (rateMismatch(lineBaud < 0 ? FLineBaud : lineBaud)) {
+        for (char &c : all)
+            c = Garbled(c);
+    }
+    const qint64 now = FClock.elapsed();
+    qint64 due = now + std::max(0, delayMs);
+    if (FLateUntil >= now) {
+        // Busy with a late reply: the rest follows it one by one, a little apart, as a reader
+        // that works through its commands in order.
+        due = std::max(due, FLastDue + 20);
+        FLateUntil = std::max(FLateUntil, due);
+    }
+    FLastDue = std::max(FLastDue, due);
     // Keep the order of sending among equal times; an earlier due time overtakes.
     int pos = int(FQueue.size());
     while (pos > 0 && FQueue.at(pos - 1).Due > due)

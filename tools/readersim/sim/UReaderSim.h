@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 class TReaderSim : public QObject
 {
@@ -54,6 +55,14 @@ public:
     // Every command received, in the tool's notation ("0421000000000000"); polls not included.
     QStringList commands() const { return FCommands; }
     int commandCount() const { return FCommandCount; }
+    // The rate the reader listens at (--line-baud, then what "02BA" set); 0 = any.
+    int lineBaud() const { return FLineBaud; }
+    // What a byte turns into on a line whose two ends run at different rates: never a line
+    // end, never an OSDP start, never a printable character.
+    static char Garbled(char c) { return char(0x80 | ((uint8_t(c) * 7 + 0x2C) & 0x7F)); }
+    // The rate the tool's end of the line is set to (the pseudo-terminal's); 0 or unset = the
+    // same as the reader's. With --line-baud a different rate garbles both directions.
+    std::function<int()> TerminalBaud;
     bool isHungUp() const { return FHungUp; }
     // Lines of the state file that could not be taken (empty when all was fine).
     QStringList stateErrors() const { return FStateErrors; }
@@ -101,7 +110,11 @@ private:
     bool dropThisReply() const;
     void finishCommand();
 
-    void send(const QByteArray &bytes, int delayMs);
+    // `lineBaud`: the rate the reader talked at when it made these bytes (-1 = now).
+    void send(const QByteArray &bytes, int delayMs, int lineBaud = -1);
+    bool rateMismatch(int lineBaud) const;
+    // The delay of the reply to the command just counted (latency, --late).
+    int replyDelay();
     void schedule();
     void flushDue();
     void out(const QByteArray &bytes);
@@ -117,6 +130,9 @@ private:
     readersim::TReaderStore FStore;
     int FAddress = 0;
     int FBaud = 0;
+    int FLineBaud = 0;
+    qint64 FLateUntil = -1; // while a late reply is pending, replies leave in order after it
+    qint64 FLastDue = 0;   // when the last queued bytes leave
 
     // lock
     bool FUnlocked = false;

@@ -95,6 +95,21 @@ bool ParseArguments(const QStringList &args, TReaderSimOptions &o, QString &erro
         });
     };
     auto flag = [](bool &field) { return Setter([&field](const QString &v) { return ParseBool(v, field); }); };
+    // Command numbers N[,N...], added to `field`.
+    auto numberSet = [](QSet<int> &field) {
+        return Setter([&field](const QString &v) {
+            const QStringList parts = v.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            if (parts.isEmpty())
+                return false;
+            for (const QString &p : parts) {
+                qint64 n = 0;
+                if (!ParseNumber(p, 1, 1000000000, n))
+                    return false;
+                field.insert(int(n));
+            }
+            return true;
+        });
+    };
 
     const QMap<QString, Setter> withValue{
         {"type", number(result.Type, 1, 10)},
@@ -165,6 +180,47 @@ bool ParseArguments(const QStringList &args, TReaderSimOptions &o, QString &erro
              if (!ok1 || !ok2 || code < 0 || code > 0xFFF || status < 1 || status > 15)
                  return false;
              result.StatusOverride.insert(code, status);
+             return true;
+         })},
+        {"late", Setter([&](const QString &v) {
+             // N or N:MS, and lists of them.
+             for (const QString &p : v.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                 const QStringList nm = p.split(QLatin1Char(':'));
+                 qint64 n = 0, ms = 1500;
+                 if (nm.size() > 2 || !ParseNumber(nm.at(0), 1, 1000000000, n)
+                     || (nm.size() == 2 && !ParseNumber(nm.at(1), 1, 600000, ms)))
+                     return false;
+                 result.Late.insert(int(n), int(ms));
+             }
+             return !v.trimmed().isEmpty();
+         })},
+        {"reply-code", Setter([&](const QString &v) {
+             const int eq = v.indexOf(QLatin1Char('='));
+             qint64 n = 0;
+             bool ok = false;
+             const int code = v.mid(eq + 1).trimmed().toInt(&ok, 16);
+             if (eq <= 0 || !ParseNumber(v.left(eq), 1, 1000000000, n) || !ok || code < 0 || code > 0xFFFF)
+                 return false;
+             result.ReplyCode.insert(int(n), code);
+             return true;
+         })},
+        {"done-only", numberSet(result.DoneOnly)},
+        {"bad-data", numberSet(result.BadData)},
+        {"bad-crc", numberSet(result.BadCrc)},
+        {"reply-address", Setter([&](const QString &v) {
+             const int eq = v.indexOf(QLatin1Char('='));
+             qint64 n = 0, a = 0;
+             if (eq <= 0 || !ParseNumber(v.left(eq), 1, 1000000000, n) || !ParseNumber(v.mid(eq + 1), 0, 127, a))
+                 return false;
+             result.ReplyAddress.insert(int(n), int(a));
+             return true;
+         })},
+        {"line-baud", Setter([&](const QString &v) {
+             static const QList<int> rates{1200, 2400, 9600, 19200, 38400, 57600, 115200};
+             qint64 b = 0;
+             if (!ParseNumber(v, 1200, 115200, b) || !rates.contains(int(b)))
+                 return false;
+             result.LineBaud = int(b);
              return true;
          })},
         {"id-interval", number(result.IdIntervalMs, 1, 3600000)},
@@ -289,7 +345,8 @@ Link
                          ignored, 0x7F (broadcast) is answered; "02BB" changes it (and an
                          address kept in a --state file wins over this option)
   --baud B               pace every byte sent at B baud, 10 bits per byte (default: no pacing);
-                         after "02BA" the pace follows the new rate
+                         after "02BA" the pace follows the new rate (see --line-baud for a
+                         reader that hears only its own rate)
 
 Lock
   --password TEXT        configuration password (default none: the reader is unlocked)
@@ -318,7 +375,8 @@ Configuration store
   answers the first CF, DF and GF codes of the "020C" list (0000 for a missing kind
   before a present one, missing kinds at the end left out).
   "02F1" stores (saves the state file), "02FC" restores the factory defaults (and removes
-  the password). Unknown codes are answered with status 5.
+  the password). "0190" (LED and beep: on-time, off-time, count, colour or tone, four
+  bytes) is answered "0190" at any time. Unknown codes are answered with status 5.
   --state FILE           load the store from FILE at start and save it there on 02F1/02FC;
                          the file holds one write command per line (as the tool sends them)
 
@@ -332,6 +390,18 @@ Faults
   --hangup-after N       after answering N commands close the terminal and exit
   --status CODE=S        answer command CODE (hex) with status S (hex 1..F), e.g. 0420=5,
                          whatever else the reader would do; repeatable
+  The next options take command numbers (counted like --drop) and are repeatable:
+  --late N[:MS][,...]    hold the reply to command N back MS milliseconds (default 1500),
+                         as a reader that is busy: every later reply comes after it
+  --reply-code N=CODE    answer command N with the reply code CODE (hex, status digit
+                         included, e.g. 3=0104) and the data it would have had
+  --done-only N[,N...]   answer command N with "DONE" alone (OSDP: a bare ACK)
+  --bad-data N[,N...]    standard protocol: reply data of command N that is not hex ("G?")
+  --bad-crc N[,N...]     OSDP: the reply to command N with a CRC that does not check
+  --reply-address N=A    OSDP: the reply to command N comes from address A
+  --line-baud B          the rate the reader listens at (1200..115200 of the tool's list;
+                         "02BA" changes it): when the terminal is set to another rate,
+                         both sides hear only garbage, as on a real line
 
 Identification messages
   --id-interval MS       send an identification message every MS milliseconds

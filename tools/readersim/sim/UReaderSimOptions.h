@@ -40,6 +40,14 @@ struct TReaderSimOptions {
     int HangupAfter = 0;              // 0 = never
     int Baud = 0;                     // 0 = no pacing
     QMap<int, int> StatusOverride;    // command code -> status nibble 1..15
+    // Faults of single replies, by command number (from 1, OSDP polls not counted).
+    QMap<int, int> Late;              // reply held back this many ms, and every later one behind it
+    QMap<int, int> ReplyCode;         // reply carries this code (status included) instead
+    QSet<int> DoneOnly;               // "DONE" alone (OSDP: a bare ACK) instead of the reply
+    QSet<int> BadData;                // reply data that is not hexadecimal (standard protocol)
+    QSet<int> BadCrc;                 // OSDP reply with a CRC that does not check
+    QMap<int, int> ReplyAddress;      // OSDP reply from this address instead
+    int LineBaud = 0;                 // the rate the reader listens at; 0 = whatever the line has
 
     // Identification messages.
     int IdIntervalMs = 0;             // 0 = only on request

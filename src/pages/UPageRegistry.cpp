@@ -1,0 +1,69 @@
+#include "pages/UPageRegistry.h"
+
+#include "pages/UConfigLowFreq.h"
+#include "pages/UPlaceholderPage.h"
+
+namespace {
+
+template <class T>
+std::unique_ptr<TConfigModel> create()
+{
+    return std::make_unique<T>();
+}
+
+} // namespace
+
+const QList<TPageInfo> &PageRegistry()
+{
+    // Defaults of the shared byte as the pages' own defaults have them: NFC on, the others off.
+    static const QList<TPageInfo> pages = {
+        {1, QStringLiteral("BLE"), QStringLiteral("FrameBluetooth"), {}, 0x00, 0x00, false, nullptr},
+        {2, QStringLiteral("NFC"), QStringLiteral("FrameNFC"), {}, 0x10, 0x10, false, nullptr},
+        {3, QStringLiteral("QR-CODE"), QStringLiteral("FrameBarcode"), {}, 0x00, 0x00, false, nullptr},
+        {4, QStringLiteral("DESFIRE"), QStringLiteral("FrameDesfire"), {}, 0x02, 0x00, false, nullptr},
+        {5, QStringLiteral("MIFARE"), QStringLiteral("FrameMifare"), {}, 0x01, 0x00, false, nullptr},
+        {6, QStringLiteral("LEGIC"), QStringLiteral("FrameLegic"), {}, 0x40, 0x00, true, nullptr},
+        {7, QStringLiteral("DIGITAL WALLET"), QStringLiteral("FrameApple"), {}, 0x00, 0x00, false, nullptr},
+        {8, QStringLiteral("OTHER ID TYPES"), QStringLiteral("FrameLowFreq"), {}, HF_LOWFREQ_PAGE, HF_VOSKCARD, false,
+         &create<TLowFreqConfig>},
+        {9, QStringLiteral("RS485 OUTPUT"), QStringLiteral("FrameSerial"), {}, 0x00, 0x00, false, nullptr},
+        {10, QStringLiteral("WIEGAND/MAGSTRIPE"), QStringLiteral("FrameWiegMags"),
+         {QStringLiteral("FrameWiegand"), QStringLiteral("FrameMagstripe")}, 0x00, 0x00, false, nullptr},
+        {11, QStringLiteral("LED/BUZZER"), QStringLiteral("FrameLedCtrl"), {}, 0x00, 0x00, false, nullptr},
+        {12, QStringLiteral("SETTINGS"), QStringLiteral("FrameApplSettings"),
+         {QStringLiteral("CustCodes"), QStringLiteral("IDSourceList")}, 0x00, 0x00, false, nullptr},
+    };
+    return pages;
+}
+
+const TPageInfo *FindPageInfo(const QString &section)
+{
+    for (const TPageInfo &p : PageRegistry()) {
+        if (p.Section.compare(section, Qt::CaseInsensitive) == 0)
+            return &p;
+        for (const QString &extra : p.Extra)
+            if (extra.compare(section, Qt::CaseInsensitive) == 0)
+                return &p;
+    }
+    return nullptr;
+}
+
+QStringList DocumentSections()
+{
+    QStringList sections;
+    for (const TPageInfo &p : PageRegistry())
+        sections << p.Section << p.Extra;
+    return sections;
+}
+
+std::unique_ptr<TConfigModel> CreatePageModel(const TPageInfo &info)
+{
+    if (info.Create)
+        return info.Create();
+    return std::make_unique<TPlaceholderConfig>(info);
+}
+
+const TPageInfo &SettingsPageInfo()
+{
+    return PageRegistry().last();
+}
