@@ -42,6 +42,12 @@ bool ReadFileBytes(const QString &path, QByteArray &bytes, QString &error)
         error = QStringLiteral("Error: cannot read file \"%1\"\r%2").arg(QDir::toNativeSeparators(path), f.errorString());
         return false;
     }
+    // A file whose size is known is refused before a byte of it is read; a pipe or a device
+    // tells no size and is cut off one byte past the limit.
+    if (!f.isSequential() && f.size() > MaxConfigFileSize) {
+        error = QStringLiteral("Error: file \"%1\" is too large for a configuration file (more than 4 MiB)").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     // Documents and settings are a few kilobytes, and the container holds at most about a
     // megabyte; a file picked by mistake (through "All files") is refused before it is read
     // whole into memory.
@@ -52,7 +58,7 @@ bool ReadFileBytes(const QString &path, QByteArray &bytes, QString &error)
     }
     if (bytes.size() > MaxConfigFileSize) {
         bytes.clear();
-        error = QStringLiteral("Error: file \"%1\" is too large for a configuration file").arg(QDir::toNativeSeparators(path));
+        error = QStringLiteral("Error: file \"%1\" is too large for a configuration file (more than 4 MiB)").arg(QDir::toNativeSeparators(path));
         return false;
     }
     return true;
@@ -116,13 +122,46 @@ QString DefaultDocumentName() { return ApplicationFolder() + ProductName() + QSt
 
 // ---- Files --------------------------------------------------------------------------------------
 
+bool ReadFileLimited(const QString &path, QByteArray &bytes, QString &error) { return ReadFileBytes(path, bytes, error); }
+
+bool CheckOutputFile(const QString &path, QString &error)
+{
+    // The save goes to a temporary file that is renamed over the target: over a device node,
+    // a FIFO or a socket that rename would put a regular file in its place.
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return true;
+    const QString what = info.isDir() ? QStringLiteral("Is a directory")
+                                      : QStringLiteral("Not a regular file (a device, a pipe or a socket)");
+    error = QStringLiteral("Error: cannot write file \"%1\"\r%2").arg(QDir::toNativeSeparators(path), what);
+    return false;
+}
+
 bool WriteFileAtomic(const QString &path, const QByteArray &bytes, QString &error)
 {
+    if (!CheckOutputFile(path, error))
+        return false;
     QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+    // Each step is checked on its own, with its reason taken at once. A disk that fills up
+    // takes part of a write without an error, and only the next write is refused with the
+    // reason; and commit() forgets a failure of the final flush and says "Unknown error".
+    bool ok = f.open(QIODevice::WriteOnly);
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    ok = ok && f.flush();
+    QString reason = f.errorString();
+    if (ok) {
+        ok = f.commit();
+        reason = f.errorString();
+    } else {
+        f.cancelWriting();
+    }
+    if (ok)
         return true;
-    error = QStringLiteral("Error: cannot write file \"%1\"\r%2").arg(QDir::toNativeSeparators(path), f.errorString());
-    f.cancelWriting();
+    error = QStringLiteral("Error: cannot write file \"%1\"\r%2").arg(QDir::toNativeSeparators(path), reason);
     return false;
 }
 

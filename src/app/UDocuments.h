@@ -29,8 +29,16 @@ QString SettingsFileName();     // application folder + product + ".ini"
 QString DefaultDocumentName();  // application folder + product + ".rcf"
 
 // ---- Files
-// Writes `bytes` to `path` atomically (QSaveFile). False with a message in `error`.
+// Writes `bytes` to `path` atomically (QSaveFile). False with a message in `error` that gives
+// the system's reason (a full disk says so); the old file stays as it was. Only a regular
+// file or a new path is written (CheckOutputFile).
 bool WriteFileAtomic(const QString &path, const QByteArray &bytes, QString &error);
+// True when `path` is a regular file or does not exist yet; otherwise false with a message
+// (a folder, a device node, a FIFO), so a caller can refuse before it does any work.
+bool CheckOutputFile(const QString &path, QString &error);
+// A whole configuration or text file, at most 4 MiB: a larger file is refused before it is
+// read (a pipe or a device after the limit). False with a message in `error`.
+bool ReadFileLimited(const QString &path, QByteArray &bytes, QString &error);
 // The lines of a document file, decrypted when it is protected. A missing file gives true with
 // no lines and `exists` false. False, with a message for the user in `error`, when the file
 // cannot be read or is protected and cannot be decrypted (damaged, truncated, another key).

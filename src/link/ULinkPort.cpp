@@ -1,7 +1,104 @@
 #include "ULinkPort.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QSerialPort>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+#endif
+
+// ---------------------------------------------------------------- who holds a port
+
+namespace {
+
+#ifdef Q_OS_UNIX
+// The device path of a port name: "ttyUSB0" lives in /dev.
+QString DevicePath(const QString &name) { return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name; }
+
+bool ProcessAlive(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+
+QString ProcessName(qint64 pid, const QString &fallback = QString())
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+    if (name.isEmpty())
+        name = fallback;
+    return name.isEmpty() ? QStringLiteral("process %1").arg(pid) : QStringLiteral("%1 (process %2)").arg(name).arg(pid);
+}
+
+// The live process named by a lock file of the device (the serial-port convention: a file
+// "LCK..<name below /dev, with / as _>" holding the owner's process number, as ASCII text, in
+// one of the lock folders; Qt's own lock adds the program name on the next line). 0 when none.
+qint64 LockOwner(const QString &device, QString *program)
+{
+    QString name = device;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name = name.mid(5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QStringList folders{QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QStringLiteral("/etc/locks"),
+                              QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"), QDir::tempPath()};
+    for (const QString &folder : folders) {
+        QFile f(folder + QStringLiteral("/LCK..") + name);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        // A lock file is a few bytes; anything longer is not one.
+        const QList<QByteArray> lines = f.read(256).split('\n');
+        bool ok = false;
+        const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
+        if (ok && ProcessAlive(pid)) {
+            if (program)
+                *program = QString::fromLocal8Bit(lines.value(1).trimmed());
+            return pid;
+        }
+    }
+    return 0;
+}
+
+// A process other than this one with `device` among its open files; 0 when none is seen (the
+// system shows only the processes this user may look at).
+qint64 OpenedBy(const QString &device)
+{
+    const QString target = QFileInfo(device).canonicalFilePath();
+    if (target.isEmpty())
+        return 0;
+    const qint64 self = ::getpid();
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &p : pids) {
+        bool ok = false;
+        const qint64 pid = p.toLongLong(&ok);
+        if (!ok || pid == self)
+            continue;
+        const QString fdDir = QStringLiteral("/proc/") + p + QStringLiteral("/fd");
+        const QStringList fds = QDir(fdDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        for (const QString &fd : fds)
+            if (QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd) == target)
+                return pid;
+    }
+    return 0;
+}
+#endif
+
+} // namespace
+
+QString SerialPortHolder(const QString &device)
+{
+#ifdef Q_OS_UNIX
+    const QString path = DevicePath(device);
+    QString program;
+    if (const qint64 pid = LockOwner(path, &program))
+        return pid == ::getpid() ? QStringLiteral("this program") : ProcessName(pid, program);
+    if (const qint64 pid = OpenedBy(path))
+        return ProcessName(pid);
+#else
+    (void)device;
+#endif
+    return QString();
+}
 
 // ---------------------------------------------------------------- TSerialLinkPort
 
@@ -55,8 +152,24 @@ bool TSerialLinkPort::open()
     FPort->setParity(parities[FParity]);
     FPort->setStopBits(FStopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     FPort->setFlowControl(QSerialPort::NoFlowControl);
-    if (!FPort->open(QIODevice::ReadWrite))
+    FOpenError.clear();
+#ifdef Q_OS_UNIX
+    // The port itself honours only locks in its own format and takes a lock of a terminal
+    // program (the process number alone) for stale: a live lock of another program is
+    // respected here.
+    {
+        QString program;
+        const qint64 owner = LockOwner(DevicePath(FName), &program);
+        if (owner > 0 && owner != ::getpid()) {
+            FOpenError = QStringLiteral("The port is in use by ") + ProcessName(owner, program);
+            return false;
+        }
+    }
+#endif
+    if (!FPort->open(QIODevice::ReadWrite)) {
+        explainOpenFailure();
         return false;
+    }
     // Some ports (pseudo-terminals among them) have no modem lines; that is not a failure.
     FPort->setDataTerminalReady(true);
     FPort->setRequestToSend(true);
@@ -66,6 +179,7 @@ bool TSerialLinkPort::open()
 
 void TSerialLinkPort::close()
 {
+    FOpenError.clear();
     if (FPort->isOpen())
         FPort->close();
     FPort->clearError();
@@ -86,7 +200,27 @@ bool TSerialLinkPort::write(const QByteArray &data)
 
 QByteArray TSerialLinkPort::readAll() { return FPort->readAll(); }
 
-QString TSerialLinkPort::errorString() const { return FPort->errorString(); }
+QString TSerialLinkPort::errorString() const { return FOpenError.isEmpty() ? FPort->errorString() : FOpenError; }
+
+void TSerialLinkPort::explainOpenFailure()
+{
+#ifdef Q_OS_UNIX
+    // The port says only "Permission error while locking the device" (another program's lock)
+    // or "Device or resource busy" (an exclusive open). A port this user may not open at all is
+    // a matter of rights, not of another program, and keeps the port's own reason.
+    if (FPort->error() == QSerialPort::DeviceNotFoundError)
+        return;
+    const QString path = DevicePath(FPort->portName());
+    const bool locked = LockOwner(path, nullptr) != 0;
+    const bool mayOpen = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+    const bool busy = FPort->errorString().contains(QLatin1String("locking")) || FPort->errorString().contains(QLatin1String("busy"));
+    if (!locked && !(mayOpen && busy))
+        return;
+    const QString holder = SerialPortHolder(path);
+    FOpenError = holder.isEmpty() ? QStringLiteral("The port is in use by another program")
+                                  : QStringLiteral("The port is in use by ") + holder;
+#endif
+}
 
 void TSerialLinkPort::onError(int error)
 {

@@ -41,8 +41,14 @@ signals:
     void failed(const QString &reason);
 };
 
+// Who holds a serial device open, as far as the system tells: the program named by a live
+// lock file ("LCK..ttyUSB0" in the lock folders), else a process with the device among its
+// open files (/proc). "minicom (process 1234)"; empty when nobody can be named.
+QString SerialPortHolder(const QString &device);
+
 // The real serial port. Port names: a device path ("/dev/ttyUSB0", a pseudo-terminal), a name
-// the platform resolves ("ttyUSB0", "COM3").
+// the platform resolves ("ttyUSB0", "COM3"). A port that another program holds fails to open
+// with "The port is in use by ..." as its error string.
 class TSerialLinkPort : public ILinkPort {
     Q_OBJECT
 public:
@@ -65,9 +71,11 @@ public:
 
 private:
     void onError(int error);
+    void explainOpenFailure();
 
     QSerialPort *FPort;
     QString FName;
+    QString FOpenError; // why the last open failed, when it says more than the port does
     int FBaud = 115200;
     int FDataBits = 8;
     int FParity = 0;

@@ -1,6 +1,7 @@
-// Saves a document over and over until it is killed, switching between two configurations,
-// so a test can kill it in the middle of a save and look at what is left on disk.
-// Usage: flows_savehelper FILE   (prints "saved" once the first save is complete)
+// Saves a document (or with --settings the application settings) over and over until it is
+// killed, switching between two contents, so a test can kill it in the middle of a save and
+// look at what is left on disk.
+// Usage: flows_savehelper [--settings] FILE   (prints "saved" once the first save is complete)
 #include "PageFixtures.h"
 
 #include "app/UConfigFlows.h"
@@ -27,9 +28,32 @@ public:
 
 } // namespace
 
+// The settings file: one owner writes many keys, all with the number of the round's variant
+// (1 or 2), so a torn file shows as a mixture or as missing keys.
+int SaveSettingsForever(const QString &file)
+{
+    int variant = 1;
+    TAppSettings settings;
+    settings.Clients.append({nullptr, [&variant](TMemIniFile &F) {
+                                 for (int i = 0; i < 4000; ++i)
+                                     F.WriteInteger(QStringLiteral("bulk"), QStringLiteral("Key%1").arg(i), variant);
+                             }});
+    for (unsigned n = 0;; ++n) {
+        variant = n % 2 == 0 ? 1 : 2;
+        if (!settings.SaveSettings(file))
+            return 1;
+        if (n == 0) {
+            std::puts("saved");
+            std::fflush(stdout);
+        }
+    }
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--settings") == 0)
+        return SaveSettingsForever(QString::fromLocal8Bit(argv[2]));
     if (argc < 2)
         return 2;
     const QString file = QString::fromLocal8Bit(argv[1]);

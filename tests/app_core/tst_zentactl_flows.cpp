@@ -86,7 +86,7 @@ private slots:
 
         const TToolRun r = Run({"read", "--port", sim.device(), "--password", "secret", "-o", doc});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QVERIFY(r.err.contains(QLatin1String("Configuration read successfully from reader")));
+        QVERIFY(r.out.contains(QLatin1String("Configuration read successfully from reader")));
         QVERIFY(SplitLinesWin1252(ReadAll(doc)).first().contains(QLatin1String("ENCRYPTED FILE")));
 
         TScriptedPrompts prompts;
@@ -112,11 +112,11 @@ private slots:
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("message");
         const QStringList locked{"--password", "secret"};
-        QTest::newRow("no password") << locked << QStringList{} << "Enter configuration password: ";
+        QTest::newRow("no password") << locked << QStringList{} << "Error: the reader's configuration is locked: give its password with --password";
         QTest::newRow("wrong password") << locked << QStringList{"--password", "guess"}
                                         << "Error: failed to unlock configuration";
         QTest::newRow("not identified") << QStringList{"--version-line", "HELLO"} << QStringList{}
-                                        << "Failed to get firmware version";
+                                        << "Error: failed to get firmware version";
         QTest::newRow("no answer") << QStringList{"--drop", "1"} << QStringList{}
                                    << "Error: failed to get firmware version";
     }
@@ -148,7 +148,7 @@ private slots:
 
         const TToolRun r = Run({"send", doc, "--port", sim.device()});
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        QVERIFY(r.err.contains(QLatin1String("Configuration sent successfully to reader")));
+        QVERIFY(r.out.contains(QLatin1String("Configuration sent successfully to reader")));
 
         TScriptedPrompts prompts;
         TPromptsScope scope(&prompts);
@@ -264,7 +264,7 @@ private slots:
         QTemporaryDir dir;
         const QString ini = dir.filePath(QStringLiteral("plain.ini"));
         const QString doc = dir.filePath(QStringLiteral("plain.rcf"));
-        const QByteArray text = "[FrameLowFreq]\r\nEnableFlagsLF=3\r\n\r\n[FrameFuture]\r\nName=Caf\xE9\r\n";
+        const QByteArray text = "[FrameLowFreq]\r\nEnableFlagsLF=3\r\n\r\n[FrameFuture]\r\nName=Caf\xC3\xA9\r\n";
         WriteAll(ini, text);
 
         TToolRun r = Run({"encrypt", ini, "-o", doc});

@@ -89,6 +89,20 @@ private slots:
             << QStringList{QStringLiteral("Gr\u00F6\u00DFe=5 \u20AC"), QStringLiteral("\u00FF\u0178\u2122\u2030"),
                            QStringLiteral("\u0081\u008D\u008F\u0090\u009D")};
         QTest::newRow("trailing blanks") << QStringList{"key=value   ", "  ", "\t", " lead"};
+        {
+            // Every byte a line can hold (all but the zero fill and the line breaks), one a
+            // line and all of them in one line.
+            QStringList everyByte;
+            QByteArray all;
+            for (int b = 1; b < 256; ++b) {
+                if (b == '\r' || b == '\n')
+                    continue;
+                everyByte << QStringLiteral("B=") + FromWin1252(QByteArray(1, char(b)));
+                all += char(b);
+            }
+            everyByte << FromWin1252(all);
+            QTest::newRow("every byte value") << everyByte;
+        }
         QTest::newRow("16 bytes") << docOfLength(16);
         QTest::newRow("30 bytes") << docOfLength(30);
         QTest::newRow("240 bytes") << filler(10, 22);

@@ -31,12 +31,12 @@ private slots:
         for (const char *p : {"standard", "osdp"}) {
             QTest::addRow("%s replies", p) << p << QStringList{} << QStringList{"0102", "0103"} << 0
                                            << QStringList{"0102ORVAN ZENTA v174", "01033F01010501"} << QString();
+            // The command line's own wording: no advice about buttons of a window.
             QTest::addRow("%s time-out", p) << p << QStringList{"--drop", "2"} << QStringList{"0102", "0103", "0104"} << 1
                                             << QStringList{"0102ORVAN ZENTA v174"}
-                                            << "Error: communication timeout\nCommunication error: 0x0103\n\nClick Abort to abort\nClick ignore to skip and continue\n";
+                                            << "Error: communication timeout\nError: reader command 0103 failed\n";
             QTest::addRow("%s rejected", p) << p << QStringList{"--status", "0102=5"} << QStringList{"0102"} << 1
-                                            << QStringList{"5102"}
-                                            << "Communication error: 0x0102\n\nClick Abort to abort\nClick ignore to skip and continue\n";
+                                            << QStringList{"5102"} << "Error: reader command 0102 failed\n";
         }
     }
     void cmd()
@@ -83,8 +83,11 @@ private slots:
         QTest::newRow("bad address") << QStringList{"cmd", "--port", "/dev/x", "--address", "127", "0102"} << 2 << "Error: invalid OSDP address 127";
         QTest::newRow("bad baud") << QStringList{"cmd", "--port", "/dev/x", "--baud", "fast", "0102"} << 2 << "Error: invalid baud rate fast";
         QTest::newRow("not a port") << QStringList{"cmd", "--port", "LPT1", "0102"} << 2 << "Error: not a serial port name: LPT1";
-        QTest::newRow("port missing") << QStringList{"cmd", "--port", "/dev/zenta-no-such-port", "0102"} << 3 << "Error: failed to open /dev/zenta-no-such-port\n";
-        QTest::newRow("unknown option") << QStringList{"cmd", "--bogus"} << 2 << "Error: Unknown option 'bogus'.";
+        QTest::newRow("port missing") << QStringList{"cmd", "--port", "/dev/zenta-no-such-port", "0102"} << 3
+                                      << "Error: failed to open /dev/zenta-no-such-port: No such file or directory\n";
+        QTest::newRow("unknown option") << QStringList{"cmd", "--bogus"} << 2 << "Error: unknown option 'bogus'.";
+        QTest::newRow("read without -o") << QStringList{"read", "--port", "/dev/x"} << 2 << "Error: -o FILE.rcf is required";
+        QTest::newRow("encrypt without -o") << QStringList{"encrypt", "x.ini"} << 2 << "Error: -o FILE.rcf is required";
     }
     void usage()
     {
@@ -103,9 +106,52 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains(QLatin1String("  cmd ")));
         QVERIFY(r.out.contains(QLatin1String("  ports ")));
+        for (const QString &line : r.out.split(QLatin1Char('\n')))
+            QVERIFY2(line.size() <= 80, qPrintable(line));
         const TToolRun c = run({"cmd", "--help"});
         QCOMPARE(c.exitCode, 0);
-        QVERIFY(c.out.startsWith(QLatin1String("Usage: zentactl cmd [options] COMMAND...")));
+        QVERIFY(c.out.startsWith(QLatin1String("Usage: zentactl cmd [options] --port P COMMAND...\n")));
+    }
+
+    // Every verb's help: fits 80 columns, shows the options it cannot do without in its usage
+    // line and marks them, takes only the arguments the verb takes, and gives the exit codes.
+    void verbHelp_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("usage");
+        QTest::addColumn<QStringList>("required");
+        QTest::newRow("cmd") << "cmd" << "Usage: zentactl cmd [options] --port P COMMAND..." << QStringList{"--port <P>"};
+        QTest::newRow("identify") << "identify" << "Usage: zentactl identify [options] --port P" << QStringList{"--port <P>"};
+        QTest::newRow("read") << "read" << "Usage: zentactl read [options] --port P -o FILE.rcf"
+                              << QStringList{"--port <P>", "-o, --output <FILE.rcf>"};
+        QTest::newRow("send") << "send" << "Usage: zentactl send [options] --port P FILE.rcf" << QStringList{"--port <P>"};
+        QTest::newRow("encrypt") << "encrypt" << "Usage: zentactl encrypt [options] -o FILE.rcf FILE.ini"
+                                 << QStringList{"-o, --output <FILE.rcf>"};
+        QTest::newRow("decrypt") << "decrypt" << "Usage: zentactl decrypt [options] FILE.rcf" << QStringList{};
+        QTest::newRow("ports") << "ports" << "Usage: zentactl ports [options]" << QStringList{};
+    }
+    void verbHelp()
+    {
+        QFETCH(QString, verb);
+        QFETCH(QString, usage);
+        QFETCH(QStringList, required);
+        const TToolRun r = run({verb, "--help"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QString());
+        const QStringList lines = r.out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), usage);
+        for (const QString &line : lines)
+            QVERIFY2(line.size() <= 80, qPrintable(line));
+        for (const QString &option : required) {
+            const qsizetype at = r.out.indexOf(QLatin1String("  ") + option + QLatin1Char(' '));
+            QVERIFY2(at >= 0, qPrintable(option));
+            QVERIFY2(r.out.mid(at).section(QLatin1Char('\n'), 0, 0).contains(QLatin1String(" Required.")), qPrintable(option));
+        }
+        QCOMPARE(r.out.count(QLatin1String("Required.")), required.size());
+        QVERIFY(r.out.contains(QLatin1String("Exit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened.")));
+        // "read" writes the document named with -o and takes no FILE argument.
+        if (verb == QLatin1String("read"))
+            QVERIFY(!r.out.contains(QLatin1String("Arguments:")));
     }
 
     void ports()

@@ -45,6 +45,12 @@ private slots:
                            "Firmware:      v1.74",
                            "Protocol:      STANDARD",
                            "Capabilities:  3F",
+                           "               Bluetooth",
+                           "               13.56 MHz cards",
+                           "               125 kHz (PROX-LF) cards",
+                           "               QR-code scanner",
+                           "               HID-PROX and AWID",
+                           "               LEGIC and digital wallet credentials",
                            "BLE module:    v1.05",
                            "LEGIC module:  v0.3.1.0",
                            "Serial number: 00112233445566778899AABBCCDDEEFF"};
@@ -56,6 +62,7 @@ private slots:
                            "Firmware:      v1.68",
                            "Protocol:      OSDP, address 12",
                            "Capabilities:  08",
+                           "               QR-code scanner",
                            "BLE module:    « unknown »",
                            "LEGIC module:  v0.3.1.0",
                            "Serial number: 4F52564E5A454E544100000000001234"};
@@ -79,6 +86,34 @@ private slots:
         QCOMPARE(r.err, QString());
     }
 
+    // The capability byte in words: only the features whose bit is set, unknown bits by number.
+    void capabilities_data()
+    {
+        QTest::addColumn<QString>("caps");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("none") << "0x00" << QStringList{"Capabilities:  00 (none)"};
+        QTest::newRow("HID-PROX without 125 kHz") << "0x12"
+            << QStringList{"Capabilities:  12", "               13.56 MHz cards",
+                           "               HID-PROX and AWID (without 125 kHz cards: no effect)"};
+        QTest::newRow("unknown bits") << "0xC1"
+            << QStringList{"Capabilities:  C1", "               Bluetooth", "               bit 40 (unknown)",
+                           "               bit 80 (unknown)"};
+    }
+    void capabilities()
+    {
+        QFETCH(QString, caps);
+        QFETCH(QStringList, expected);
+        TReaderSimProcess sim;
+        QString error;
+        QVERIFY2(sim.start(QStringList{"--caps", caps}, &error), qPrintable(error));
+        const TIdentifyRun r = identify({"--port", sim.device()});
+        QCOMPARE(r.exitCode, 0);
+        const qsizetype at = r.out.indexOf(expected.first());
+        QVERIFY2(at >= 0, qPrintable(r.out.join('\n')));
+        QCOMPARE(r.out.mid(at, expected.size()), expected);
+        QVERIFY(r.out.value(at + expected.size()).startsWith(QLatin1String("BLE module:")));
+    }
+
     void notIdentified_data()
     {
         QTest::addColumn<QStringList>("simArgs");
@@ -87,13 +122,15 @@ private slots:
         QTest::addColumn<QString>("firstLine");
         QTest::addColumn<QString>("errText");
         // A reader that does not answer: the long text of the tool, nothing on stdout.
+        // The command line's own advice, not the window's (no firmware update verb here).
         QTest::newRow("wrong protocol") << QStringList{"--protocol", "standard"} << QStringList{"--protocol", "osdp"} << 1 << QString()
-                                        << "Error: failed to get firmware version\n\nPlease re-connect and check communication-port, "
-                                           "protocol and baudrate\nIf the white LED is blinking, ignore the error and perform a "
-                                           "firmware update\n";
-        // A reader that answers without a known model: connected, but not identified.
+                                        << "Error: failed to get firmware version: the reader does not answer (check --port, "
+                                           "--baud, --protocol and --address)\n";
+        // A reader that answers without a known model: connected, but not identified; the
+        // status line is the result, the failure is said on stderr.
         QTest::newRow("unknown model") << QStringList{"--version-line", "ACME 9000 v100"} << QStringList{} << 1
-                                       << "Failed to get firmware version" << QString();
+                                       << "Failed to get firmware version"
+                                       << "Error: failed to get firmware version (the reader does not name a known model)\n";
     }
     void notIdentified()
     {

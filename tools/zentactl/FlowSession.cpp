@@ -12,8 +12,10 @@ bool TPasswordPrompts::InputQuery(const QString &caption, const QString &prompt,
         value = FPassword;
         return true;
     }
-    Err() << caption << ": " << prompt << (FGiven ? "(asked again)" : "(give it with --password)") << Qt::endl;
-    (void)masked;
+    (void)caption, (void)prompt, (void)masked;
+    Err() << (FGiven ? "Error: the reader asks for the configuration password again"
+                     : "Error: the reader's configuration is locked: give its password with --password")
+          << Qt::endl;
     return false;
 }
 
@@ -56,7 +58,7 @@ int TReaderSession::Connect(const QCommandLineParser &parser)
     if (!Link.Identify(true))
         return ExitFailed;
     if (FirmwareVersion <= 0) {
-        Err() << FirmwareInfoText(0) << Qt::endl;
+        PrintError(FirmwareInfoText(0) + QStringLiteral(" (the reader does not name a known model)"));
         return ExitFailed;
     }
     Connected = true;

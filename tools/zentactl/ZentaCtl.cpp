@@ -1,7 +1,12 @@
 #include "ZentaCtl.h"
 
+#include "app/UDocuments.h"
 #include "link/UComm.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <cstdio>
 
 namespace zentactl {
@@ -14,7 +19,10 @@ QList<TVerb> &Verbs()
 
 QTextStream &Out()
 {
+    // UTF-8 on every platform: decrypt prints in it and encrypt reads it.
     static QTextStream s(stdout);
+    static const bool utf8 = (s.setEncoding(QStringConverter::Utf8), true);
+    (void)utf8;
     return s;
 }
 
@@ -24,30 +32,138 @@ QTextStream &Err()
     return s;
 }
 
-int TConsolePrompts::MessageDlg(const QString &text, TMsgType, int buttons, const QString &)
+namespace {
+
+// Lower-cases the first letter after "Error: " or "Warning: ", unless it starts a name in
+// capitals ("OSDP", "COM3").
+QString LowerAfterPrefix(QString s)
 {
-    QString shown = text;
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    Err() << shown << Qt::endl;
+    for (const QLatin1String prefix : {QLatin1String("Error: "), QLatin1String("Warning: ")}) {
+        if (!s.startsWith(prefix))
+            continue;
+        const qsizetype i = prefix.size();
+        if (i < s.size() && s.at(i).isUpper() && !(i + 1 < s.size() && s.at(i + 1).isUpper()))
+            s[i] = s.at(i).toLower();
+        break;
+    }
+    return s;
+}
+
+// Greedy word wrap of one paragraph; continuation lines are indented by `indent` blanks.
+QString WrapParagraph(const QString &text, int width, int indent)
+{
+    QString out;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            out += line + QLatin1Char('\n');
+            line = QString(indent, QLatin1Char(' '));
+        } else if (!line.isEmpty() && !line.trimmed().isEmpty()) {
+            line += QLatin1Char(' ');
+        }
+        line += word;
+    }
+    return out + line;
+}
+
+QHash<const QCommandLineParser *, QStringList> &RequiredUsage()
+{
+    static QHash<const QCommandLineParser *, QStringList> usage;
+    return usage;
+}
+
+constexpr int kHelpWidth = 79;
+
+} // namespace
+
+QString ConsoleText(const QString &text, TMsgType type)
+{
+    // The window's own texts whose advice does not fit here.
+    static const QRegularExpression commError(QStringLiteral("^Communication error: 0x([0-9A-Fa-f]{4})"));
+    const QRegularExpressionMatch m = commError.match(text);
+    if (m.hasMatch())
+        return QStringLiteral("Error: reader command %1 failed").arg(m.captured(1).toUpper());
+    if (text.startsWith(QLatin1String("Error: failed to get firmware version\r")))
+        return QStringLiteral("Error: failed to get firmware version: the reader does not answer "
+                              "(check --port, --baud, --protocol and --address)");
+
+    // Paragraphs become one line; the advice about buttons means nothing without them.
+    QStringList parts;
+    for (const QString &part : text.split(QLatin1Char('\r'), Qt::SkipEmptyParts)) {
+        const QString p = part.trimmed();
+        if (p.isEmpty() || p.startsWith(QLatin1String("Click ")) || (type == TMsgType::Information && p == QLatin1String("Done.")))
+            continue;
+        parts << p;
+    }
+    QString s = parts.join(QStringLiteral(": "));
+    if (type == TMsgType::Error && !s.startsWith(QLatin1String("Error: ")) && !s.startsWith(QLatin1String("Warning: ")))
+        s.prepend(QStringLiteral("Error: "));
+    else if (type == TMsgType::Warning && !s.startsWith(QLatin1String("Warning: ")) && !s.startsWith(QLatin1String("Error: ")))
+        s.prepend(QStringLiteral("Warning: "));
+    return LowerAfterPrefix(s);
+}
+
+void PrintError(const QString &text) { Err() << ConsoleText(text) << Qt::endl; }
+
+int UsageError(const QCommandLineParser &parser, const QString &verb, const QString &message)
+{
+    Err() << ConsoleText(QStringLiteral("Error: ") + message) << Qt::endl << Qt::endl << VerbHelp(parser, verb);
+    Err().flush();
+    return ExitUsage;
+}
+
+bool CheckOutputPath(const QString &path)
+{
+    QString error;
+    if (!CheckOutputFile(path, error)) {
+        PrintError(error);
+        return false;
+    }
+    // A folder that is not there is known now, not after a whole read of the reader.
+    if (!QFileInfo(path).absoluteDir().exists()) {
+        PrintError(QStringLiteral("Error: cannot write file \"%1\"\rNo such directory").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
+}
+
+int TConsolePrompts::MessageDlg(const QString &text, TMsgType type, int buttons, const QString &)
+{
+    // Information is what a verb did (a result); everything else is a message.
+    if (type == TMsgType::Information)
+        Out() << ConsoleText(text, type) << Qt::endl;
+    else
+        Err() << ConsoleText(text, type) << Qt::endl;
     return DefaultAnswer(buttons);
 }
 
-bool TConsolePrompts::InputQuery(const QString &, const QString &prompt, QString &, bool)
+namespace {
+// "Enter configuration password: " or "Baudrate:" without its colon, as the start of a message.
+QString Question(const QString &text)
 {
-    Err() << prompt << " (cannot be answered here)" << Qt::endl;
+    QString q = text.trimmed();
+    if (q.endsWith(QLatin1Char(':')))
+        q.chop(1);
+    return q;
+}
+} // namespace
+
+bool TConsolePrompts::InputQuery(const QString &caption, const QString &prompt, QString &, bool)
+{
+    PrintError(Question(caption.isEmpty() ? prompt : caption) + QStringLiteral(": cannot be answered here"));
     return false;
 }
 
 bool TConsolePrompts::Select(const QString &prompt, const QString &, const QStringList &, int &)
 {
-    Err() << prompt << " (cannot be answered here)" << Qt::endl;
+    PrintError(Question(prompt) + QStringLiteral(": cannot be chosen here"));
     return false;
 }
 
-bool TConsolePrompts::GetKeyCode(const QString &title, uint32_t, uint32_t &response)
+bool TConsolePrompts::GetKeyCode(const QString &title, uint32_t challenge, uint32_t &response)
 {
     response = 0;
-    Err() << title << " (cannot be answered here)" << Qt::endl;
+    PrintError(Question(title) + QString::asprintf(": the reader offers challenge %08X, whose response cannot be entered here", challenge));
     return false;
 }
 
@@ -55,10 +171,20 @@ bool TConsolePrompts::OpenFileDialog(const QString &, const QString &, const QSt
 
 bool TConsolePrompts::SaveFileDialog(const QString &, const QString &, const QString &, QString &) { return false; }
 
+void AddRequiredOption(QCommandLineParser &parser, const QCommandLineOption &option, const QString &usage)
+{
+    QCommandLineOption o = option;
+    o.setDescription(QStringLiteral("Required. ") + option.description());
+    parser.addOption(o);
+    RequiredUsage()[&parser].append(usage);
+}
+
 void AddLinkOptions(QCommandLineParser &parser)
 {
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Serial port: a device path (/dev/ttyUSB0) or COMn."),
-                      QStringLiteral("P")});
+    AddRequiredOption(parser,
+                      {QStringLiteral("port"), QStringLiteral("Serial port: a device path (/dev/ttyUSB0) or COMn."),
+                       QStringLiteral("P")},
+                      QStringLiteral("--port P"));
     parser.addOption({QStringLiteral("baud"), QStringLiteral("Baud rate (default 115200)."), QStringLiteral("B"),
                       QStringLiteral("115200")});
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("Link protocol: standard or osdp (default standard)."),
@@ -99,7 +225,7 @@ int OpenLink(const QCommandLineParser &parser, TCommLink &link)
     link.SetProtocol(protocol == QLatin1String("osdp") ? PROT_OSDP : PROT_STANDARD);
     link.SetDeviceAddr(address);
     if (!link.OpenPort()) {
-        Err() << "Error: failed to open " << link.GetComPort() << Qt::endl << link.PortErrorString() << Qt::endl;
+        PrintError(QStringLiteral("Error: failed to open %1\r%2").arg(link.GetComPort(), link.PortErrorString()));
         return ExitNoPort;
     }
     return ExitOk;
@@ -107,13 +233,26 @@ int OpenLink(const QCommandLineParser &parser, TCommLink &link)
 
 QString VerbHelp(const QCommandLineParser &parser, const QString &verb)
 {
-    // The parser names the program by its path; a verb's usage reads better as "zentactl verb".
+    // The parser names the program by its path; a verb's usage reads better as "zentactl verb",
+    // followed by the options it cannot do without.
     QString text = parser.helpText();
     const int eol = int(text.indexOf(QLatin1Char('\n')));
     const int opts = int(text.indexOf(QLatin1String(" [options]")));
-    if (text.startsWith(QLatin1String("Usage: ")) && opts > 0 && opts < eol)
-        text.replace(7, opts - 7, QStringLiteral("zentactl ") + verb);
-    return text;
+    if (text.startsWith(QLatin1String("Usage: ")) && opts > 0 && opts < eol) {
+        const QStringList required = RequiredUsage().value(&parser);
+        const QString usage = QStringLiteral("zentactl ") + verb + QStringLiteral(" [options]")
+                              + (required.isEmpty() ? QString() : QLatin1Char(' ') + required.join(QLatin1Char(' ')));
+        text.replace(7, opts + 10 - 7, usage);
+    }
+    // The parser wraps the option texts, not the description.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        if (line.size() > kHelpWidth)
+            line = WrapParagraph(line, kHelpWidth, line.startsWith(QLatin1String("Usage: ")) ? 7 : 0);
+    text = lines.join(QLatin1Char('\n'));
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return text + QStringLiteral("\nExit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened.\n");
 }
 
 bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStringList &args, int &exitCode)
@@ -123,7 +262,7 @@ bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStrin
     QStringList all{QStringLiteral("zentactl ") + verb};
     all << args;
     if (!parser.parse(all)) {
-        Err() << "Error: " << parser.errorText() << Qt::endl << Qt::endl << VerbHelp(parser, verb);
+        Err() << ConsoleText(QStringLiteral("Error: ") + parser.errorText()) << Qt::endl << Qt::endl << VerbHelp(parser, verb);
         Err().flush();
         exitCode = ExitUsage;
         return false;

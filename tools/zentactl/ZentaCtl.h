@@ -30,8 +30,22 @@ struct TRegisterVerb {
 QTextStream &Out();
 QTextStream &Err();
 
-// Prompts without a person: every message is printed to stderr ("\r" as a line break) and
-// answered with the choice that stops (Cancel, Abort, No); nothing can be typed or chosen.
+// A message of the tool in the words of the command line: one line "Error: ..." (lower case
+// after the colon) or "Warning: ...", without the window's advice about buttons and without
+// hints that only make sense in the window. An information text loses its "Done." and stays
+// as it is.
+QString ConsoleText(const QString &text, TMsgType type = TMsgType::Error);
+// ConsoleText(text) on stderr.
+void PrintError(const QString &text);
+// Prints "Error: <message>" and the verb's help to stderr; returns ExitUsage.
+int UsageError(const QCommandLineParser &parser, const QString &verb, const QString &message);
+// Refuses (with the message on stderr) an output path that is neither a regular file nor new,
+// so a verb stops before it does any work.
+bool CheckOutputPath(const QString &path);
+
+// Prompts without a person: messages go to stderr in the command line's words (ConsoleText),
+// information (a result) to stdout; every question is answered with the choice that stops
+// (Cancel, Abort, No); nothing can be typed or chosen.
 class TConsolePrompts : public IPrompts {
 public:
     int MessageDlg(const QString &text, TMsgType type, int buttons, const QString &caption = QString()) override;
@@ -42,14 +56,18 @@ public:
     bool SaveFileDialog(const QString &caption, const QString &filter, const QString &defaultExt, QString &fileName) override;
 };
 
-// The link options of the verbs that talk to a reader:
+// The link options of the verbs that talk to a reader (--port is required):
 //   --port P  --baud B  --protocol standard|osdp  --address A
 void AddLinkOptions(QCommandLineParser &parser);
+// Adds an option that the verb cannot do without: its description says so and the usage line
+// of the verb's help shows it, e.g. "-o FILE.rcf".
+void AddRequiredOption(QCommandLineParser &parser, const QCommandLineOption &option, const QString &usage);
 // Sets up `link` from the parsed options and opens the port. On failure prints the message and
 // returns the exit code (ExitUsage or ExitNoPort); ExitOk when the port is open.
 int OpenLink(const QCommandLineParser &parser, TCommLink &link);
 
-// The parser's help text with the usage line "zentactl VERB [options] ...".
+// The parser's help text: the usage line "zentactl VERB [options] REQUIRED... ARGUMENTS...",
+// everything wrapped at 80 columns, and the exit codes.
 QString VerbHelp(const QCommandLineParser &parser, const QString &verb);
 
 // Parses `args` (the arguments after the verb); on an error prints it with the verb's usage and

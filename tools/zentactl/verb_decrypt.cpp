@@ -14,26 +14,25 @@ int RunDecrypt(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Prints the INI text of a configuration document: a protected document is decrypted, a plain "
-        "one is printed as it is."));
+        "Prints the INI text of a configuration document on stdout: a protected document is decrypted, "
+        "a plain one is printed as it is. The text is UTF-8 with LF line ends (the document itself holds "
+        "Windows-1252 with CR LF); \"zentactl encrypt\" reads it back unchanged."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The configuration document."),
                                  QStringLiteral("FILE.rcf"));
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("decrypt"), args, code))
         return code;
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 1) {
-        Err() << "Error: name exactly one document" << Qt::endl << Qt::endl << VerbHelp(parser, QStringLiteral("decrypt"));
-        return ExitUsage;
-    }
+    if (files.size() != 1)
+        return UsageError(parser, QStringLiteral("decrypt"), QStringLiteral("name exactly one document"));
     if (!QFileInfo(files.first()).isFile()) {
-        Err() << "Error: file \"" << QDir::toNativeSeparators(files.first()) << "\" not found" << Qt::endl;
+        PrintError(QStringLiteral("Error: file \"%1\" not found").arg(QDir::toNativeSeparators(files.first())));
         return ExitFailed;
     }
     QStringList lines;
     QString error;
     if (!ReadDocumentLines(files.first(), lines, error)) {
-        Err() << error.replace(QLatin1Char('\r'), QLatin1Char('\n')) << Qt::endl;
+        PrintError(error);
         return ExitFailed;
     }
     for (const QString &line : lines)
@@ -44,4 +43,4 @@ int RunDecrypt(const QStringList &args)
 
 } // namespace
 
-ZENTACTL_VERB(decrypt, "decrypt", "Print the INI text of a configuration document.", RunDecrypt);
+ZENTACTL_VERB(decrypt, "decrypt", "Print the INI text of a configuration document (UTF-8).", RunDecrypt);

@@ -13,23 +13,51 @@ namespace {
 
 QString Row(const char *label, const QString &value) { return QString::fromLatin1(label).leftJustified(15) + value; }
 
+// The capability byte in words, one feature a line under the value: a clear bit is a feature
+// the reader lacks, so only the set ones are named.
+QString CapabilityText(int caps)
+{
+    static const struct {
+        int bit;
+        const char *name;
+    } kBits[] = {
+        {0x01, "Bluetooth"},
+        {0x02, "13.56 MHz cards"},
+        {0x04, "125 kHz (PROX-LF) cards"},
+        {0x08, "QR-code scanner"},
+        {0x10, "HID-PROX and AWID"},
+        {0x20, "LEGIC and digital wallet credentials"},
+        {0x40, "bit 40 (unknown)"},
+        {0x80, "bit 80 (unknown)"},
+    };
+    QString text = QString::asprintf("%02X", caps & 0xFF);
+    if ((caps & 0xFF) == 0)
+        return text + QStringLiteral(" (none)");
+    for (const auto &b : kBits) {
+        if (!(caps & b.bit))
+            continue;
+        text += QLatin1Char('\n') + QString(15, QLatin1Char(' ')) + QString::fromLatin1(b.name);
+        if (b.bit == 0x10 && !(caps & 0x04))
+            text += QStringLiteral(" (without 125 kHz cards: no effect)");
+    }
+    return text;
+}
+
 int RunIdentify(const QStringList &args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Connects to the reader the way the configuration tool's CONNECT does (\"0102\", \"0103\", "
         "\"0104\", then the reader's date and time) and prints the tool's two status lines, then the "
-        "model, firmware version, capabilities, module versions and serial number. Exit code 0 when "
-        "the reader identified itself."));
+        "model, firmware version, capabilities (the byte in hexadecimal, then the features it names, "
+        "one a line), module versions and serial number. Exit code 0 when the reader identified itself."));
     AddLinkOptions(parser);
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("identify"), args, code))
         return code;
-    if (!parser.positionalArguments().isEmpty()) {
-        Err() << "Error: unexpected argument " << parser.positionalArguments().first() << Qt::endl << Qt::endl
-              << VerbHelp(parser, QStringLiteral("identify"));
-        return ExitUsage;
-    }
+    if (!parser.positionalArguments().isEmpty())
+        return UsageError(parser, QStringLiteral("identify"),
+                          QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
 
     ResetReaderIdentity();
     Connected = false;
@@ -59,12 +87,14 @@ int RunIdentify(const QStringList &args)
         Out() << Row("Protocol:", ProtocolName(link.Protocol())
                                       + (link.Protocol() == PROT_OSDP ? QStringLiteral(", address %1").arg(link.DeviceAddr()) : QString()))
               << Qt::endl;
-        Out() << Row("Capabilities:", QString::asprintf("%02X", ReaderCapabilities)) << Qt::endl;
+        Out() << Row("Capabilities:", CapabilityText(ReaderCapabilities)) << Qt::endl;
         Out() << Row("BLE module:", BleModuleOk ? BleVersionText(BleVersion) : QStringLiteral("« unknown »")) << Qt::endl;
         Out() << Row("LEGIC module:", LegicModuleOk ? LegicVersionText(LegicVersion) : QStringLiteral("« unknown »")) << Qt::endl;
         Out() << Row("Serial number:", ReaderSerialValid ? ReaderSerialText() : QStringLiteral("(none)")) << Qt::endl;
     }
     const bool identified = connected && Connected && FirmwareVersion > 0;
+    if (connected && FirmwareVersion <= 0)
+        PrintError(FirmwareInfoText(0) + QStringLiteral(" (the reader does not name a known model)"));
     if (link.IsOpen())
         link.CloseComm();
     SetCommLink(nullptr);

@@ -14,20 +14,38 @@ int RunRead(const QStringList &args)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Connects to the reader, unlocks its configuration, reads every configuration page and writes "
-        "them into a protected configuration document (.rcf), as READ and then Save as do in the "
-        "configuration tool. Sections of an existing FILE that no page writes are kept."));
+        "them into the protected configuration document given with -o, as READ and then Save as do in "
+        "the configuration tool. Sections of an existing document that no page writes are kept; an "
+        "existing document that cannot be read (damaged, not a document, too large) is refused before "
+        "the reader is asked, unless --force replaces it. Only a regular file or a new path is written."));
     AddLinkOptions(parser);
     AddPasswordOption(parser);
-    parser.addOption({{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The document to write."),
-                      QStringLiteral("FILE.rcf")});
+    AddRequiredOption(parser,
+                      {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The document to write."),
+                       QStringLiteral("FILE.rcf")},
+                      QStringLiteral("-o FILE.rcf"));
+    parser.addOption({QStringLiteral("force"),
+                      QStringLiteral("Replace an existing document that cannot be read, and lose what it holds.")});
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("read"), args, code))
         return code;
     const QString output = parser.value(QStringLiteral("output"));
-    if (output.isEmpty() || !parser.positionalArguments().isEmpty()) {
-        Err() << "Error: " << (output.isEmpty() ? "-o FILE.rcf is required" : "unexpected arguments") << Qt::endl << Qt::endl
-              << VerbHelp(parser, QStringLiteral("read"));
-        return ExitUsage;
+    if (output.isEmpty())
+        return UsageError(parser, QStringLiteral("read"), QStringLiteral("-o FILE.rcf is required"));
+    if (!parser.positionalArguments().isEmpty())
+        return UsageError(parser, QStringLiteral("read"),
+                          QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
+    // Both checks before the reader is touched: the save keeps the sections of the existing
+    // document, and one it cannot read would be replaced without them.
+    if (!CheckOutputPath(output))
+        return ExitFailed;
+    {
+        QStringList existing;
+        QString error;
+        if (!ReadDocumentLines(output, existing, error) && !parser.isSet(QStringLiteral("force"))) {
+            PrintError(error + QStringLiteral(" (--force replaces it)"));
+            return ExitFailed;
+        }
     }
 
     TPasswordPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
