@@ -213,7 +213,7 @@ private slots:
         QTest::newRow("header only") << "header" << "Error: the encrypted file holds no data\r\r%1";
         QTest::newRow("body not Base64") << "garbage" << damaged;
         QTest::newRow("another key") << "otherkey" << damaged;
-        QTest::newRow("far too large") << "huge" << "Error: file \"%1\" is too large for a configuration file";
+        QTest::newRow("far too large") << "huge" << "Error: file \"%1\" is too large for a configuration file (more than 4 MiB)";
     }
 
     void damagedDocument()
