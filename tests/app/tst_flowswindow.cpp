@@ -285,9 +285,9 @@ private slots:
 
         TReaderSimProcess sim;
         QVERIFY(sim.start({"--dump"}));
-        const QString zentactl = QString::fromLocal8Bit(qgetenv("ZENTA_BUILD_DIR")) + QStringLiteral("/bin/zentactl");
-        if (!QFileInfo(zentactl).isExecutable())
-            QSKIP("zentactl not built");
+        const QString zentactl = ToolProgram(QStringLiteral("zentactl"));
+        if (zentactl.isEmpty())
+            QFAIL("zentactl is not built (looked in $ZENTA_BUILD_DIR/bin and next to this test)");
         QProcess ctl;
         ctl.start(zentactl, {"send", doc, "--port", sim.device()});
         QVERIFY(ctl.waitForFinished(30000));

@@ -286,11 +286,12 @@ private slots:
         Connected = connected;
         FirmwareVersion = firmware;
         ReaderType = uint8_t(type);
+        asked = -1;
         form.UpdateUI();
         QCOMPARE(form.LabelConnectionState->text(), connection);
         QCOMPARE(form.LabelFirmwareInfo->text(), firmwareLine);
-        if (connected && firmware > 0)
-            QCOMPARE(asked, type);
+        // The recommended firmware is looked up only for an identified reader.
+        QCOMPARE(asked, connected && firmware > 0 ? type : -1);
         for (QWidget *w : std::initializer_list<QWidget *>{form.btnSend, form.btnRead})
             QCOMPARE(w->isEnabled(), identified);
         for (QAction *a : {form.actSend, form.actRead, form.mnuSendConfig, form.mnuReadConfig, form.mnuSetupBaudrate,

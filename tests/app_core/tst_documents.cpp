@@ -250,13 +250,18 @@ private slots:
     void damagedDocument_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("last body character changed") << "flip";
-        QTest::newRow("control character inside") << "control";
-        QTest::newRow("body cut in the middle") << "truncate";
-        QTest::newRow("header only") << "header";
-        QTest::newRow("body not Base64") << "garbage";
-        QTest::newRow("another key") << "otherkey";
-        QTest::newRow("far too large") << "huge";
+        QTest::addColumn<QString>("message"); // %1: the file
+        const QString damaged = QStringLiteral("Error: the encrypted file is damaged or was not saved by this program\r\r%1");
+        QTest::newRow("last body character changed") << "flip" << damaged;
+        QTest::newRow("control character inside")
+            << "control"
+            << "Error: the configuration document is damaged: a setting holds a value that the page cannot take\rpage "
+               "OTHER ID TYPES, field \"Enable reading PROX-LF cards\" (EnableFlagsLF=1<SOH><ESC>): not a number\r\r%1";
+        QTest::newRow("body cut in the middle") << "truncate" << damaged;
+        QTest::newRow("header only") << "header" << "Error: the encrypted file holds no data\r\r%1";
+        QTest::newRow("body not Base64") << "garbage" << damaged;
+        QTest::newRow("another key") << "otherkey" << damaged;
+        QTest::newRow("far too large") << "huge" << "Error: file \"%1\" is too large for a configuration file (more than 4 MiB)";
     }
 
     void damagedDocument()
@@ -318,28 +323,37 @@ private slots:
         QVERIFY(ConfigModified);
         const QStringList shown = env.prompts.messageTexts();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.first().startsWith(QLatin1String("Error: ")), qPrintable(shown.first()));
-        QVERIFY(shown.first().contains(QDir::toNativeSeparators(file)));
+        QFETCH(QString, message);
+        QCOMPARE(shown.first(), message.arg(QDir::toNativeSeparators(file)));
     }
 
     // A file that is not a configuration document is refused by Open, whatever it holds, and
     // every page stays as it was: it would otherwise open as "nothing changed", and a send
-    // would then write the defaults to the reader.
+    // would then write the defaults to the reader. So is a file that is not there.
     void notADocument_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message"); // %1: the file
+        const QString noDocument =
+            QStringLiteral("Error: the file is not a configuration document (it holds no section of a configuration page)\r\r%1");
+        const auto badLine = [](int line) {
+            return QStringLiteral("Error: the file is damaged or is not a configuration document (line %1 is not a "
+                                  "section, a key or a comment)\r\r").arg(line) + QStringLiteral("%1");
+        };
+        const QString empty = QStringLiteral("Error: the file is empty, it holds no configuration\r\r%1");
         QByteArray binary;
         for (int i = 0; i < 600; ++i)
             binary.append(char((i * 37 + 11) & 0xFF));
-        QTest::newRow("binary") << binary;
-        QTest::newRow("program header") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24);
-        QTest::newRow("text without sections") << QByteArray("Readme\r\nThis is a note.\r\n");
-        QTest::newRow("settings of another program") << QByteArray("[Window]\r\nWidth=800\r\n[Recent]\r\nFile1=a.txt\r\n");
-        QTest::newRow("keys before any section") << QByteArray("EnableFlagsLF=3\r\n[FrameLowFreq]\r\nReadMode=1\r\n");
-        QTest::newRow("empty file") << QByteArray();
-        QTest::newRow("only comments") << QByteArray("; nothing here\r\n# nor here\r\n\r\n");
-        QTest::newRow("protected, no known section") << QByteArray("protected:[Other]\r\nx=1");
-        QTest::newRow("protected, empty") << QByteArray("protected:");
+        QTest::newRow("binary") << binary << badLine(1);
+        QTest::newRow("program header") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0", 24) << badLine(1);
+        QTest::newRow("text without sections") << QByteArray("Readme\r\nThis is a note.\r\n") << badLine(1);
+        QTest::newRow("settings of another program") << QByteArray("[Window]\r\nWidth=800\r\n[Recent]\r\nFile1=a.txt\r\n") << noDocument;
+        QTest::newRow("keys before any section") << QByteArray("EnableFlagsLF=3\r\n[FrameLowFreq]\r\nReadMode=1\r\n") << badLine(1);
+        QTest::newRow("empty file") << QByteArray() << empty;
+        QTest::newRow("only comments") << QByteArray("; nothing here\r\n# nor here\r\n\r\n") << noDocument;
+        QTest::newRow("protected, no known section") << QByteArray("protected:[Other]\r\nx=1") << noDocument;
+        QTest::newRow("protected, empty") << QByteArray("protected:") << empty;
+        QTest::newRow("missing") << QByteArray("missing:") << "Error: file \"%1\" not found";
     }
 
     void notADocument()
@@ -351,7 +365,7 @@ private slots:
             const QString text = QString::fromLatin1(bytes.mid(10));
             QString error;
             QVERIFY(WriteDocumentLines(file, text.isEmpty() ? QStringList() : text.split("\r\n"), error));
-        } else {
+        } else if (bytes != "missing:") {
             WriteAll(file, bytes);
         }
         TFlowPages pages;
@@ -368,8 +382,8 @@ private slots:
         QVERIFY(ConfigModified);
         const QStringList shown = env.prompts.messageTexts();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.first().startsWith(QLatin1String("Error: ")), qPrintable(shown.first()));
-        QVERIFY(shown.first().contains(QDir::toNativeSeparators(file)));
+        QFETCH(QString, message);
+        QCOMPARE(shown.first(), message.arg(QDir::toNativeSeparators(file)));
     }
 
     // A value of a known key that its field cannot take makes the document damaged: refused

@@ -112,6 +112,19 @@ private slots:
         QCOMPARE(rig.LowFreq().EnableFlagsLF, uint8_t(0x13));
     }
 
+    // A reader without a lock refuses the lock query: where no reply is needed (the update
+    // pages) it counts as unlocked, without a question.
+    void lockQueryRefusedMeansNoLock()
+    {
+        TFlowRig rig;
+        QVERIFY(rig.start({"--status", "01FE=5"}));
+        QCOMPARE(ConfigLockState, 0);
+        QVERIFY(rig.session.UnlockConfig(false, true));
+        QCOMPARE(rig.written(), QStringList{"01FE"});
+        QVERIFY(rig.prompts.shown.isEmpty());
+        QCOMPARE(ConfigLockState, 1);
+    }
+
     void readLocked_data()
     {
         QTest::addColumn<QStringList>("answers");
@@ -134,6 +147,9 @@ private slots:
         QTest::newRow("line break in the password") << QStringList{"input:sec\nret", "message:" + QString::number(mrCancel)}
                                                     << false << QStringList{"01FE"} << QStringList{kAskPassword, failed}
                                                     << QStringList{};
+        QTest::newRow("blank in the password") << QStringList{"input:sec ret", "message:" + QString::number(mrCancel)}
+                                               << false << QStringList{"01FE", "01FFsec ret"}
+                                               << QStringList{kAskPassword, failed} << QStringList{};
         QTest::newRow("question cancelled") << QStringList{"cancel-input"} << false << QStringList{"01FE"}
                                             << QStringList{kAskPassword} << QStringList{};
     }

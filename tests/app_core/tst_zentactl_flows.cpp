@@ -70,8 +70,8 @@ class TestZentaCtlFlows : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!QFileInfo(ToolProgram(QStringLiteral("zentactl"))).isExecutable())
-            QSKIP("zentactl not built");
+        if (ToolProgram(QStringLiteral("zentactl")).isEmpty())
+            QFAIL("zentactl is not built (looked in $ZENTA_BUILD_DIR/bin and next to this test)");
     }
 
     // read: identify, unlock with --password, read every page, write the protected document.

@@ -1,6 +1,7 @@
 #pragma once
 // Lets one test executable per room run many Qt Test classes. A test file ends with
-// ZTEST_REGISTER(MyTest); the shared main runs every registered class in turn.
+// ZTEST_REGISTER(MyTest); the shared main runs every registered class in turn, each in a child
+// process of its own so that a crash fails that class and the run goes on with the next.
 #include <QObject>
 #include <QtTest>
 #include <functional>

@@ -267,9 +267,15 @@ private slots:
         withComment << "# edited";
         QStringList cutLastChar = good;
         cutLastChar.last().chop(1);
+        // The last body line is empty when the Base64 text fills its lines exactly.
         QStringList lastBlockAltered = good;
-        QString &last = lastBlockAltered.last();
+        QString &last = lastBlockAltered.last().isEmpty() ? lastBlockAltered[lastBlockAltered.size() - 2]
+                                                          : lastBlockAltered.last();
         last[0] = last[0] == 'A' ? 'B' : 'A';
+        // 48 bytes make 64 Base64 characters without padding; a group "A===" decodes to no byte
+        // at all, so only the check of the padding can tell this body from the genuine one.
+        QStringList threePads = encrypted(docOfLength(48));
+        threePads.last().append("A===");
         const QStringList cutAtLine = good.mid(0, good.size() - 1);
         const QStringList cutAtBlock = good.mid(0, 1 + 8); // 8 lines = 240 bytes = 15 whole blocks
         QStringList bodyOf17 = QString::fromLatin1(Base64EncodeBytes(QByteArray(17, 'x'))).split("\r\n");
@@ -285,6 +291,7 @@ private slots:
         QTest::newRow("junk body") << QStringList{header, "%%%% !!!!"} << TCryptStatus::Damaged << true;
         QTest::newRow("line added to body") << withComment << TCryptStatus::Damaged << true;
         QTest::newRow("pad inside body") << QStringList{header, "YQ==YWJjYWJjYWJjYWJjYWJj"} << TCryptStatus::Damaged << true;
+        QTest::newRow("three pad characters") << threePads << TCryptStatus::Damaged << true;
         QTest::newRow("incomplete group") << cutLastChar << TCryptStatus::Damaged << true;
         QTest::newRow("not whole blocks") << bodyOf17 << TCryptStatus::Damaged << true;
         QTest::newRow("truncated at a line") << cutAtLine << TCryptStatus::Damaged << true;

@@ -707,6 +707,8 @@ private slots:
         QTest::newRow("port breaks during the wait, osdp") << "break" << true;
         QTest::newRow("osdp payload not hex") << "payload" << true;
         QTest::newRow("osdp payload too long") << "long" << true;
+        // A console command typed while the first one waits; both find the link gone.
+        QTest::newRow("port breaks during a command inside the wait") << "nested" << false;
     }
     void connectionLost()
     {
@@ -723,7 +725,14 @@ private slots:
             cmd = QStringLiteral("0190ZZ");
         if (how == "long")
             cmd = "0190" + QString(600, QLatin1Char('0'));
+        int nestedOk = -1;
+        if (how == "nested") {
+            f.reader.silent = {1, 2};
+            QTimer::singleShot(20, [&] { nestedOk = f.link.TransmitCommand(QStringLiteral("0103"), 2000, true); });
+            QTimer::singleShot(60, [&] { f.pair.a()->breakPort(); });
+        }
         QVERIFY(!f.link.TransmitCommand(cmd, 2000, true));
+        QCOMPARE(nestedOk, how == "nested" ? 0 : -1);
         QCOMPARE(f.prompts.messageTexts(), QStringList{QStringLiteral("Error: connection lost")});
         QVERIFY(!f.link.IsOpen());
         QVERIFY(!f.link.IsOutstanding());

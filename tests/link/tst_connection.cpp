@@ -301,6 +301,24 @@ private slots:
         QVERIFY(Connected);
     }
 
+    void openCommTakesTheHighestAddress()
+    {
+        // 126 is the last address a reader can have; 127 would reach every reader at once.
+        TInProcess t(true, [] {
+            TReaderSimOptions o;
+            o.Address = 126;
+            return o;
+        }());
+        t.link.SetDeviceAddr(0);
+        t.link.Hooks.SelectCommPort = [](QString &, int &, int &, int &addr) {
+            addr = 126;
+            return true;
+        };
+        QVERIFY(t.link.OpenComm(true));
+        QCOMPARE(t.link.DeviceAddr(), 126);
+        QVERIFY(Connected);
+    }
+
     void openCommDialogLeavesChoicesEmpty()
     {
         // No port listed, no rate and no protocol chosen: the current ones stay.

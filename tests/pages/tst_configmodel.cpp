@@ -462,6 +462,11 @@ private slots:
         QVERIFY(F.ReadSections().isEmpty());
         const uint8_t buf[] = {1};
         page.OnReceive(0x420, "01", buf, 1);
+        // Not even the shared byte, which other pages store: still nothing to send or save.
+        page.PrepareTransmit(send);
+        QVERIFY(send.isEmpty());
+        page.SaveConfig(F);
+        QVERIFY(F.ReadSections().isEmpty());
         QCOMPARE(page.ComponentName(), QString("FrameBarcode"));
     }
 };

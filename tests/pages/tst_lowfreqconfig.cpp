@@ -284,6 +284,7 @@ private slots:
                                       << QStringList{"EnableFlagsLF=1f", "EnableFlagsHF=ac"};
         QTest::newRow("iclass option") << "ConfigICLASS=18" << QStringList{"ConfigICLASS=00"};
         QTest::newRow("read mode out of list") << "ReadMode=7;NrOfBlocks=3" << QStringList{"ReadMode=0"};
+        QTest::newRow("read mode one past the list") << "ReadMode=3;NrOfBlocks=3" << QStringList{"ReadMode=0"};
         QTest::newRow("blocks in mode 2") << "ReadMode=2;NrOfBlocks=20" << QStringList{"NrOfBlocks=13"};
         QTest::newRow("blocks 255") << "ReadMode=1;NrOfBlocks=255" << QStringList{"NrOfBlocks=15"};
         QTest::newRow("file number") << "EMV_FileNo=200" << QStringList{"EMV_FileNo=31"};

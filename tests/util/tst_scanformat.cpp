@@ -63,6 +63,8 @@ private slots:
         QTest::newRow("lone minus") << "-" << "%d" << 0 << QVariantList{I};
         QTest::newRow("minus inside number") << "1-2" << "%d" << 0 << QVariantList{I};
         QTest::newRow("16-bit") << "-32768" << "%h" << 1 << QVariantList{QVariant::fromValue<short>(-32768)};
+        QTest::newRow("16-bit max") << "32767" << "%h" << 1 << QVariantList{QVariant::fromValue<short>(32767)};
+        QTest::newRow("16-bit one above max") << "32768" << "%h" << 0 << QVariantList{QVariant::fromValue<short>(-7777)};
         QTest::newRow("16-bit out of range") << "40000" << "%h" << 0 << QVariantList{QVariant::fromValue<short>(-7777)};
         QTest::newRow("64-bit") << "9223372036854775807" << "%i" << 1
                                 << QVariantList{QVariant::fromValue<qlonglong>(9223372036854775807LL)};
@@ -101,6 +103,7 @@ private slots:
         QTest::newRow("set matching nothing stores empty") << "xyz" << "%[a-c]s" << 1 << QVariantList{""};
         QTest::newRow("bracket first is a member") << "a]b" << "%[]a]s" << 1 << QVariantList{"a]"};
         QTest::newRow("complement with bracket") << "xy]z" << "%[^]]s" << 1 << QVariantList{"xy"};
+        QTest::newRow("range of one character") << "aab" << "%[a-a]s" << 1 << QVariantList{"aa"};
         QTest::newRow("complement") << "zzab" << "%[^a]s" << 1 << QVariantList{"zz"};
         QTest::newRow("complement excludes wide characters") << QString::fromUtf8("a\xE2\x82\xAC") << "%[^b]s" << 1
                                                              << QVariantList{"a"};
