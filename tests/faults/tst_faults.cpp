@@ -354,8 +354,13 @@ private:
         const TToolRun r = RunTool(QStringLiteral("zentactl"), args);
         // -1 would be a crash or a hang.
         QVERIFY2(r.exitCode == (ok ? 0 : 1), qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.err)));
-        for (const QString &m : messages)
+        // The command line names a failed command in words of its own: "0x0420 (reply 0x2420)"
+        // in the window is "reader command 0420 failed (reply 0x2420)" here.
+        static const QRegularExpression code(QStringLiteral("^0x([0-9A-F]{4})"));
+        for (QString m : messages) {
+            m.replace(code, QStringLiteral("reader command \\1 failed"));
             QVERIFY2(r.err.contains(m, Qt::CaseInsensitive), qPrintable(QStringLiteral("\"%1\" not in: %2").arg(m, r.err)));
+        }
         if (ok)
             QVERIFY2(!r.err.contains(QLatin1String("error"), Qt::CaseInsensitive), qPrintable(r.err));
 

@@ -79,10 +79,12 @@ constexpr int kHelpWidth = 79;
 QString ConsoleText(const QString &text, TMsgType type)
 {
     // The window's own texts whose advice does not fit here.
-    static const QRegularExpression commError(QStringLiteral("^Communication error: 0x([0-9A-Fa-f]{4})"));
+    // What the reader answered instead (another status, data that is not hexadecimal) stays:
+    // it is what tells a refusal from a damaged line.
+    static const QRegularExpression commError(QStringLiteral("^Communication error: 0x([0-9A-Fa-f]{4})( \\([^)\r]*\\))?"));
     const QRegularExpressionMatch m = commError.match(text);
     if (m.hasMatch())
-        return QStringLiteral("Error: reader command %1 failed").arg(m.captured(1).toUpper());
+        return QStringLiteral("Error: reader command %1 failed%2").arg(m.captured(1).toUpper(), m.captured(2));
     if (text.startsWith(QLatin1String("Error: failed to get firmware version\r")))
         return QStringLiteral("Error: failed to get firmware version: the reader does not answer "
                               "(check --port, --baud, --protocol and --address)");
