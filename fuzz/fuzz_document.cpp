@@ -39,32 +39,6 @@ void WriteRaw(const QString &path, const QByteArray &bytes)
         FuzzFail("cannot write the fuzz document", path);
 }
 
-// Open fault: a plain document whose kept sections hold a control character (0x01-0x1F other
-// than tab, or 0x7F-0x9F) is saved into the container as it is, and opening the saved file then
-// refuses it as damaged (the check of decrypted text is stricter than what saving lets through).
-// Until that is mended the reopen check skips such files; ZENTA_FUZZ_STRICT=1 keeps it (see
-// fuzz/open/document/ for the inputs that show it).
-bool StrictReopen()
-{
-    static const bool strict = qEnvironmentVariableIntValue("ZENTA_FUZZ_STRICT") != 0;
-    return strict;
-}
-
-bool HoldsControlCharacter(const QString &path)
-{
-    QStringList lines;
-    QString error;
-    if (!ReadDocumentLines(path, lines, error))
-        return false;
-    for (const QString &line : lines)
-        for (const QChar ch : line) {
-            const char16_t c = ch.unicode();
-            if ((c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F))
-                return true;
-        }
-    return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -108,8 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(QFile::copy(fx.Path, fx.Saved), fx.Saved);
     FUZZ_CHECK(SaveDocument(fx.Session, fx.Saved), fx.Prompts.messageTexts().join(QLatin1Char('\n')));
     fx.Session.InitAllPages(true);
-    if (HoldsControlCharacter(fx.Path) && !StrictReopen())
-        return 0;
     FUZZ_CHECK(LoadDocument(fx.Session, fx.Saved), fx.Prompts.messageTexts().join(QLatin1Char('\n')));
     fx.Session.AllControls2Config();
     const QStringList again = fx.Session.BuildSendList();

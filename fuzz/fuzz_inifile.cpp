@@ -51,12 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Writing what was read (and values made of the text itself) reads back as written, with
     // line breaks turned into blanks.
-    static const QRegularExpression notInSection(QStringLiteral("[\\r\\[\\]]"));
-    static const QRegularExpression notInKey(QStringLiteral("[\\r\\[\\]=]"));
+    static const QRegularExpression notInSection(QStringLiteral("[^\\x20-\\x7E]|[\\[\\]]"));
+    static const QRegularExpression notInKey(QStringLiteral("[^\\x20-\\x7E]|[\\[\\]=]"));
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i + 2 < lines.size() && i < 30; i += 3) {
-        // Section and key names are the program's own words: no line breaks, no brackets, no
-        // "=", not starting like a comment. Values are anything a person or a reader gives.
+        // Section and key names are the program's own words: printable ASCII (the document
+        // turns anything else in a name into a blank or "?"), no brackets, no "=", not starting
+        // like a comment. Values are anything a person or a reader gives.
         const QString section = TrimNames(QString(lines[i]).remove(notInSection));
         const QString key = TrimNames(QString(lines[i + 1]).remove(notInKey));
         if (section.isEmpty() || key.isEmpty() || key.startsWith(QLatin1Char(';')))
