@@ -54,10 +54,20 @@ struct TFieldSpec {
     std::function<QByteArray(const TConfigModel &)> GetBytes; // every byte of the field
     std::function<void(TConfigModel &, const QByteArray &)> SetBytes; // cut or zero-filled to size
 
-    static TFieldSpec Byte(const QString &key, const QString &caption) { return {key, caption, Integer, 0, 0xFF}; }
-    static TFieldSpec Word(const QString &key, const QString &caption) { return {key, caption, Integer, 0, 0xFFFF}; }
-    static TFieldSpec Flag(const QString &key, const QString &caption) { return {key, caption, Integer, INT32_MIN, INT32_MAX}; }
-    static TFieldSpec HexBytes(const QString &key, const QString &caption, int bytes) { return {key, caption, Hex, 0, bytes}; }
+    static TFieldSpec Make(const QString &key, const QString &caption, TKind kind, int min, int max)
+    {
+        TFieldSpec f;
+        f.Key = key;
+        f.Caption = caption;
+        f.Kind = kind;
+        f.Min = min;
+        f.Max = max;
+        return f;
+    }
+    static TFieldSpec Byte(const QString &key, const QString &caption) { return Make(key, caption, Integer, 0, 0xFF); }
+    static TFieldSpec Word(const QString &key, const QString &caption) { return Make(key, caption, Integer, 0, 0xFFFF); }
+    static TFieldSpec Flag(const QString &key, const QString &caption) { return Make(key, caption, Integer, INT32_MIN, INT32_MAX); }
+    static TFieldSpec HexBytes(const QString &key, const QString &caption, int bytes) { return Make(key, caption, Hex, 0, bytes); }
 
     // A byte or 16-bit member of model M, with its default and the range its control holds.
     template <class M, class T>
@@ -98,6 +108,10 @@ struct TFieldSpec {
 // are and skipped in a reply. Items of one non-zero group are taken from a reply together or
 // not at all (a length byte and its array).
 struct TPayloadItem {
+    TPayloadItem(const QString &key = {}, const QByteArray &literal = {}, int group = 0, int writeMax = INT32_MAX)
+        : Key(key), Literal(literal), Group(group), WriteMax(writeMax)
+    {
+    }
     QString Key;            // a declared field; empty for a literal
     QByteArray Literal;     // the bytes of a literal
     int Group = 0;
