@@ -72,6 +72,10 @@ public:
     QHash<int, TFakePage *> fakes;
     QStringList log;
 
+    // The pages log into `log`: the base's last save must run while it still exists (a test
+    // that stops early would otherwise have it write into freed memory).
+    ~TTestFormMain() override { FormDestroy(); }
+
 protected:
     TCategoryContent CreateCategoryContent(int index) override
     {
