@@ -547,7 +547,8 @@ private slots:
                 QVERIFY(variant == 1 || variant == 2);
                 QCOMPARE(ini.ReadSection(QStringLiteral("FrameBulk")).size(), 4000);
             }
-            QCOMPARE(Strays(dir.path(), {QFileInfo(file).fileName()}), QStringList());
+            const QStringList strays = Strays(dir.path(), {QFileInfo(file).fileName()});
+            QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QLatin1Char(' '))));
         }
     }
 };
