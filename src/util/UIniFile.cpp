@@ -97,7 +97,10 @@ void TMemIniFile::SetStrings(const QStringList &lines)
     Clear();
     TSection *current = nullptr;
     auto parseLine = [&](const QString &raw) {
-        const QString line = TrimBlanks(raw);
+        // Comment, section or key is decided on the line as its names will be written, so
+        // that a name with a control character (written as a blank) cannot turn into a
+        // comment or a section when the document is saved and read again.
+        const QString line = TrimBlanks(PrintableName(raw));
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             return;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) && line.size() >= 2) {
