@@ -52,18 +52,6 @@ QByteArray DocumentBytes(const QTemporaryDir &dir, const QStringList &lines)
     return bytes;
 }
 
-// The commands the simulator logged with --dump.
-QStringList Logged(QProcess &sim)
-{
-    QTest::qWait(100);
-    QStringList commands;
-    for (const QString &l : QString::fromLocal8Bit(sim.readAllStandardError()).split(QLatin1Char('\n'))) {
-        const qsizetype at = l.indexOf(QLatin1String("< "));
-        if (at >= 0 && l.startsWith(QLatin1String("readersim:")))
-            commands << l.mid(at + 2);
-    }
-    return commands;
-}
 
 // What a folder holds besides `expected`: a temporary file left behind by a save shows here.
 QStringList Strays(const QString &folder, const QStringList &expected)

@@ -223,3 +223,16 @@ bool waitFor(const std::function<bool()> &done, int ms)
     }
     return true;
 }
+
+// The commands the simulator logged with --dump ("readersim: ... < COMMAND"), untrimmed.
+QStringList Logged(QProcess &sim)
+{
+    QTest::qWait(100);
+    QStringList commands;
+    for (const QString &l : QString::fromLocal8Bit(sim.readAllStandardError()).split(QLatin1Char('\n'))) {
+        const qsizetype at = l.indexOf(QLatin1String("< "));
+        if (at >= 0 && l.startsWith(QLatin1String("readersim:")))
+            commands << l.mid(at + 2);
+    }
+    return commands;
+}

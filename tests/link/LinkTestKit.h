@@ -103,6 +103,9 @@ struct TToolRun {
     QString err;
 };
 TToolRun RunTool(const QString &name, const QStringList &args, int timeoutMs = 30000);
+// The commands a simulator started with --dump has logged so far ("readersim: ... < COMMAND"),
+// untrimmed; waits 100 ms first for the last of them.
+QStringList Logged(QProcess &sim);
 
 // Spins the event loop until `done` or `ms` milliseconds have passed.
 bool waitFor(const std::function<bool()> &done, int ms = 3000);

@@ -155,18 +155,7 @@ bool ParseArguments(const QStringList &args, TReaderSimOptions &o, QString &erro
          })},
         {"challenge", number(result.Challenge, 1, 0xFFFFFFFFLL)},
         {"latency", number(result.LatencyMs, 0, 600000)},
-        {"drop", Setter([&](const QString &v) {
-             const QStringList parts = v.split(QLatin1Char(','), Qt::SkipEmptyParts);
-             if (parts.isEmpty())
-                 return false;
-             for (const QString &p : parts) {
-                 qint64 n = 0;
-                 if (!ParseNumber(p, 1, 1000000000, n))
-                     return false;
-                 result.Drop.insert(int(n));
-             }
-             return true;
-         })},
+        {"drop", numberSet(result.Drop)},
         {"noise-seed", number(result.NoiseSeed, 0, 0xFFFFFFFFLL)},
         {"hangup-after", number(result.HangupAfter, 1, 1000000000)},
         {"baud", number(result.Baud, 50, 4000000)},
