@@ -9,6 +9,8 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -98,6 +100,15 @@ QString SerialPortHolder(const QString &device)
     (void)device;
 #endif
     return QString();
+}
+
+QString NoPermissionText(const QString &device, const QString &group)
+{
+    if (group.isEmpty() || group == QLatin1String("root"))
+        return QStringLiteral("Permission denied: this user may not open %1").arg(device);
+    return QStringLiteral("Permission denied: %1 belongs to the group \"%2\" and this user is not a member "
+                          "(add the user to it with \"sudo usermod -aG %2 $USER\", then log out and in again)")
+        .arg(device, group);
 }
 
 // ---------------------------------------------------------------- TSerialLinkPort
@@ -211,6 +222,16 @@ void TSerialLinkPort::explainOpenFailure()
     if (FPort->error() == QSerialPort::DeviceNotFoundError)
         return;
     const QString path = DevicePath(FPort->portName());
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+        // Most often a technician who is not yet in the serial ports' group: say which group.
+        QString group;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            if (const struct group *g = ::getgrgid(st.st_gid))
+                group = QString::fromLocal8Bit(g->gr_name);
+        FOpenError = NoPermissionText(path, group);
+        return;
+    }
     const bool locked = LockOwner(path, nullptr) != 0;
     const bool mayOpen = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
     const bool busy = FPort->errorString().contains(QLatin1String("locking")) || FPort->errorString().contains(QLatin1String("busy"));

@@ -46,6 +46,10 @@ signals:
 // open files (/proc). "minicom (process 1234)"; empty when nobody can be named.
 QString SerialPortHolder(const QString &device);
 
+// The reason given when this user may not open `device` at all: the group that owns it (on
+// Debian "dialout") and how to join it. `group` is the device's group, empty when unknown.
+QString NoPermissionText(const QString &device, const QString &group);
+
 // The real serial port. Port names: a device path ("/dev/ttyUSB0", a pseudo-terminal), a name
 // the platform resolves ("ttyUSB0", "COM3"). A port that another program holds fails to open
 // with "The port is in use by ..." as its error string.

@@ -4,7 +4,14 @@
 
 #include "LinkTestKit.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QProcess>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +174,38 @@ private slots:
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.startsWith(errStart), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
+    }
+
+    // A technician outside the serial ports' group is told which group to join, not only
+    // "Permission denied". Needs root to hand the port to another group and drop to "nobody".
+    void noPermission()
+    {
+        if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("needs root and setpriv to run zentactl as another user");
+        const struct group *dialout = ::getgrnam("dialout");
+        if (!dialout)
+            QSKIP("no group dialout on this system");
+        TReaderSimProcess sim;
+        QString error;
+        QVERIFY2(sim.start({}, &error), qPrintable(error));
+        const QByteArray dev = QFile::encodeName(sim.device());
+        QVERIFY(::chown(dev.constData(), 0, dialout->gr_gid) == 0);
+        QVERIFY(::chmod(dev.constData(), 0660) == 0);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QDir::tempPath());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", ToolProgram("zentactl"),
+                                            "identify", "--port", sim.device()});
+        QVERIFY(p.waitForFinished(30000));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        if (err.contains(QLatin1String("Permission denied")) && err.contains(QLatin1String("zentactl")) && p.exitCode() == 127)
+            QSKIP("the build folder is not readable by other users");
+        QCOMPARE(p.exitCode(), 3);
+        QVERIFY2(err.contains(QStringLiteral("belongs to the group \"dialout\" and this user is not a member")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("sudo usermod -aG dialout $USER")), qPrintable(err));
+        QVERIFY(p.readAllStandardOutput().isEmpty());
     }
 };
 
