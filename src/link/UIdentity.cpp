@@ -5,35 +5,51 @@
 
 namespace {
 
-// The identification line: "ORVAN ZENTA v174", "START ORVAN ZENTAOSDP 2.05", ...
-bool DecodeIdentificationLine(QString text)
+// The identification line into the program-wide identity.
+bool DecodeIdentificationLine(const QString &text)
 {
     bool restarted = false;
-    if (text.startsWith(QLatin1String("START "), Qt::CaseInsensitive)) {
-        text.remove(0, 6);
-        restarted = true;
-    }
-    for (int t = 1; t < int(ModelPrefixes.size()); ++t) {
-        const QLatin1String prefix(ModelPrefixes[size_t(t)]);
-        if (!text.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        text.remove(0, prefix.size());
-        ReaderType = uint8_t(t);
-        ReaderModel = uint8_t(t);
-        if (text.size() >= 4) {
-            // The character after the prefix only separates ("v", ".", a blank); the next three
-            // are the version digits. Anything that is not three hex digits means "unknown".
-            const QString digits = text.mid(1, 3);
-            bool ok = HexDigit(digits[0]) >= 0 && HexDigit(digits[1]) >= 0 && HexDigit(digits[2]) >= 0;
-            FirmwareVersion = ok ? digits.toInt(&ok, 16) : 0;
-            break;
-        }
-        // Too short for a version: the shortened text may still hold the prefix of a later type.
+    uint8_t type = ReaderType;
+    int firmware = FirmwareVersion;
+    if (ParseIdentificationLine(text, type, firmware, &restarted)) {
+        ReaderType = type;
+        ReaderModel = type;
+        FirmwareVersion = firmware;
     }
     return restarted;
 }
 
 } // namespace
+
+bool ParseIdentificationLine(QString text, uint8_t &type, int &firmware, bool *restarted)
+{
+    if (restarted)
+        *restarted = false;
+    if (text.startsWith(QLatin1String("START "), Qt::CaseInsensitive)) {
+        text.remove(0, 6);
+        if (restarted)
+            *restarted = true;
+    }
+    bool found = false;
+    for (int t = 1; t < int(ModelPrefixes.size()); ++t) {
+        const QLatin1String prefix(ModelPrefixes[size_t(t)]);
+        if (!text.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString rest = text.mid(prefix.size());
+        type = uint8_t(t);
+        found = true;
+        if (rest.size() >= 4) {
+            // The character after the prefix only separates ("v", ".", a blank); the next three
+            // are the version digits. Anything that is not three hex digits means "unknown".
+            const QString digits = rest.mid(1, 3);
+            bool ok = HexDigit(digits[0]) >= 0 && HexDigit(digits[1]) >= 0 && HexDigit(digits[2]) >= 0;
+            firmware = ok ? digits.toInt(&ok, 16) : 0;
+            break;
+        }
+        // Too short for a version: the shortened text may still hold the prefix of a later type.
+    }
+    return found;
+}
 
 bool DecodeIdentityReply(int cmd, const QString &args, const uint8_t *buf, int buflen)
 {

@@ -6,6 +6,12 @@
 #include <QString>
 #include <cstdint>
 
+// The model (reader type 1..) and firmware version in an identification line ("ORVAN ZENTA
+// v174", possibly after "START "; `restarted` says whether it was there). False when the line
+// names no known model; then `type` and `firmware` are left as they were. A line too short for
+// a version leaves `firmware` as it was.
+bool ParseIdentificationLine(QString text, uint8_t &type, int &firmware, bool *restarted = nullptr);
+
 // Decodes one reply as the main window's OnReceive does:
 // - low 12 bits 0x102 or 0xFFF (the reply to "0102", or a line without a reply code): the
 //   identification line, model prefix and version digits, possibly after "START ";

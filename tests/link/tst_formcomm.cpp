@@ -373,6 +373,65 @@ private slots:
         QVERIFY(form.LogText().contains(QLatin1String("0102ORVAN ZENTA v174")));
         link.CloseComm();
     }
+
+    // "Find reader" in the port dialog: a reader at settings nobody remembers is found, the
+    // dialog chooses them, and OK connects with them.
+    void findReaderInTheDialog()
+    {
+        TScriptedPrompts prompts;
+        TPromptsScope scope(&prompts);
+        TReaderSimProcess sim;
+        QString error;
+        QVERIFY2(sim.start({"--protocol", "osdp", "--address", "5", "--line-baud", "19200"}, &error), qPrintable(error));
+        TCommLink link;
+        TFormComm form(&link);
+        form.PortSource = [] { return QList<TComPortEntry>{}; };
+        link.Hooks.OnReceive = [](int cmd, const QString &args, const uint8_t *buf, int n) { DecodeIdentityReply(cmd, args, buf, n); };
+        link.SetComPort(sim.device());
+        link.SetBaudRate(115200);
+        link.SetProtocol(PROT_STANDARD);
+        QString found;
+        bool stopShown = false;
+        whenDialogShown([&](QDialog *d) {
+            auto *f = qobject_cast<TFormSelCom *>(d);
+            QTimer::singleShot(50, f, [&, f] { stopShown = f->StopSearchBtn->isVisible() && !f->OkBtn->isEnabled(); });
+            f->FindBtn->click();
+            found = QStringList{f->BaudrateComboBox->currentText(), f->ProtocolCombobox->currentText(),
+                                f->AddressCombobox->currentText(), f->LabelSearch->text()}
+                        .join(QLatin1Char('|'));
+            QVERIFY(!f->StopSearchBtn->isVisible());
+            f->OkBtn->click();
+        });
+        QVERIFY(link.OpenComm(true));
+        QVERIFY(stopShown);
+        QCOMPARE(found, QStringLiteral("19200|OSDP|5|Found ZENTA v1.74 on %1: OSDP, 19200 baud, address 5. Click OK to connect.")
+                            .arg(sim.device()));
+        QVERIFY(Connected);
+        QCOMPARE(link.DeviceAddr(), 5);
+        QCOMPARE(link.BaudRate(), 19200);
+        link.CloseComm();
+    }
+
+    // Stop ends the search before the next probe; nothing is chosen.
+    void stopTheSearch()
+    {
+        TReaderSimProcess sim;
+        QString error;
+        QVERIFY2(sim.start({"--protocol", "osdp", "--address", "126", "--line-baud", "1200"}, &error), qPrintable(error));
+        TFormSelCom f(nullptr, [] { return QList<TComPortEntry>{}; });
+        f.SetBaudrateEnable(true, int(BaudRates.size()), QList<int>(BaudRates.begin(), BaudRates.end()));
+        f.SetProtocolEnable(true, {ProtocolName(PROT_STANDARD), ProtocolName(PROT_OSDP)});
+        f.SetDefaultCom(sim.device());
+        f.SetDefaultBaud(9600);
+        f.SetDefaultProt(0);
+        f.show();
+        QTimer::singleShot(300, &f, [&f] { f.StopSearchBtn->click(); });
+        f.FindReader();
+        QCOMPARE(f.LabelSearch->text(), QStringLiteral("Search stopped."));
+        QCOMPARE(f.SelectedBaudrate(), 9600);
+        QVERIFY(f.FindBtn->isEnabled());
+        QVERIFY(f.OkBtn->isEnabled());
+    }
 };
 
 ZTEST_REGISTER(TestFormComm)

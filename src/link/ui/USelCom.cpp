@@ -1,13 +1,17 @@
 #include "link/ui/USelCom.h"
 
 #include "link/UComm.h"
+#include "link/UDiscovery.h"
+#include "util/UTools.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
@@ -124,8 +128,14 @@ TFormSelCom::TFormSelCom(QWidget *parent, TComPortSource source)
     AbortBtn->setAutoDefault(false);
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(AbortBtn, &QPushButton::clicked, this, &QDialog::reject);
+    FindBtn = new QPushButton(QStringLiteral("Find reader"), PanelButtons);
+    FindBtn->setObjectName(QStringLiteral("FindBtn"));
+    FindBtn->setAutoDefault(false);
+    FindBtn->setToolTip(QStringLiteral("Search the ports for a reader at any baud rate, protocol and OSDP address"));
+    connect(FindBtn, &QPushButton::clicked, this, &TFormSelCom::FindReader);
     auto *buttons = new QHBoxLayout(PanelButtons);
     buttons->setContentsMargins(0, 8, 0, 0);
+    buttons->addWidget(FindBtn);
     buttons->addStretch(1);
     buttons->addWidget(OkBtn);
     buttons->addWidget(AbortBtn);
@@ -152,7 +162,33 @@ TFormSelCom::TFormSelCom(QWidget *parent, TComPortSource source)
         rowLayout->addStretch(1);
         layout->addWidget(row);
     }
+    // The search's row keeps its height when idle, so the dialog does not jump when it starts.
+    PanelSearch = new QWidget(this);
+    PanelSearch->setObjectName(QStringLiteral("PanelSearch"));
+    SearchProgress = new QProgressBar(PanelSearch);
+    SearchProgress->setObjectName(QStringLiteral("SearchProgress"));
+    SearchProgress->setTextVisible(false);
+    SearchProgress->setFixedHeight(12);
+    StopSearchBtn = new QPushButton(QStringLiteral("Stop"), PanelSearch);
+    StopSearchBtn->setObjectName(QStringLiteral("StopSearchBtn"));
+    StopSearchBtn->setAutoDefault(false);
+    connect(StopSearchBtn, &QPushButton::clicked, this, [this] { FStopSearch = true; });
+    LabelSearch = makeLabel(QStringLiteral("LabelSearch"), QString(), PanelSearch);
+    LabelSearch->setWordWrap(true);
+    auto *search = new QGridLayout(PanelSearch);
+    search->setContentsMargins(0, 4, 0, 0);
+    search->addWidget(SearchProgress, 0, 0);
+    search->addWidget(StopSearchBtn, 0, 1);
+    search->addWidget(LabelSearch, 1, 0, 1, 2);
+    for (QWidget *w : {static_cast<QWidget *>(SearchProgress), static_cast<QWidget *>(StopSearchBtn)}) {
+        QSizePolicy keep = w->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(keep);
+        w->hide();
+    }
+    LabelSearch->setMinimumHeight(2 * LabelSearch->fontMetrics().lineSpacing());
     layout->addStretch(1);
+    layout->addWidget(PanelSearch);
     layout->addWidget(PanelButtons);
 
     connect(PortsComboBox, &QComboBox::currentIndexChanged, this, &TFormSelCom::UpdateAddressEnabling);
@@ -394,4 +430,86 @@ void TFormSelCom::hideEvent(QHideEvent *event)
 {
     FRefreshTimer->stop();
     QDialog::hideEvent(event);
+}
+
+void TFormSelCom::done(int result)
+{
+    // Closing the dialog ends a search at once; the probe under way finishes first.
+    FStopSearch = true;
+    QDialog::done(result);
+}
+
+void TFormSelCom::FindReader()
+{
+    if (FSearching)
+        return;
+    QStringList ports = FComPortsList;
+    const QString chosen = TCommLink::PortNameOf(SelectedCom());
+    if (IsPortName(chosen)) {
+        ports.removeAll(chosen);
+        ports.prepend(chosen);
+    }
+    if (ports.isEmpty()) {
+        LabelSearch->setText(QStringLiteral("There is no port to search."));
+        return;
+    }
+    // What the dialog shows now is what the reader most likely still has.
+    std::optional<TLinkSettings> remembered;
+    if (SelectedBaudrate() > 0) {
+        const int prot = FProtocolEnable ? SelectedProtocol() : 0;
+        remembered = TLinkSettings{QString(), prot == PROT_OSDP ? PROT_OSDP : PROT_STANDARD, SelectedBaudrate(), SelectedAddress()};
+    }
+
+    FSearching = true;
+    FStopSearch = false;
+    FRefreshTimer->stop();
+    for (QWidget *w : {static_cast<QWidget *>(OkBtn), static_cast<QWidget *>(FindBtn), static_cast<QWidget *>(PortsComboBox),
+                       static_cast<QWidget *>(BaudrateComboBox), static_cast<QWidget *>(ProtocolCombobox),
+                       static_cast<QWidget *>(AddressCombobox)})
+        w->setEnabled(false);
+    SearchProgress->show();
+    StopSearchBtn->show();
+    SearchProgress->setValue(0);
+
+    TReaderDiscovery discovery;
+    discovery.Progress = [this](int done, int total, const TLinkSettings &probe) {
+        SearchProgress->setRange(0, total);
+        SearchProgress->setValue(done);
+        LabelSearch->setText(QStringLiteral("Searching %1: %2").arg(probe.Port, probe.Text()));
+        return !FStopSearch;
+    };
+    QStringList failed;
+    discovery.PortFailed = [&failed](const QString &port, const QString &) { failed << port; };
+    const QList<TFoundReader> found = discovery.Run(ports, false, remembered);
+
+    FSearching = false;
+    SearchProgress->hide();
+    StopSearchBtn->hide();
+    for (QWidget *w : {static_cast<QWidget *>(FindBtn), static_cast<QWidget *>(PortsComboBox),
+                       static_cast<QWidget *>(BaudrateComboBox), static_cast<QWidget *>(ProtocolCombobox)})
+        w->setEnabled(true);
+    if (isVisible())
+        FRefreshTimer->start();
+    if (!found.isEmpty()) {
+        const TFoundReader &r = found.first();
+        SetDefaultCom(r.Link.Port);
+        if (FBaudrateEnable)
+            SetDefaultBaud(r.Link.Baud);
+        if (FProtocolEnable)
+            SetDefaultProt(int(r.Link.Protocol));
+        if (FAddressEnable && r.Link.Protocol == PROT_OSDP)
+            SetDefaultAddr(r.Link.Address);
+        const QString firmware = r.Firmware > 0 ? QStringLiteral(" ") + VersionText(r.Firmware) : QString();
+        LabelSearch->setText(QStringLiteral("Found %1%2 on %3: %4. Click OK to connect.")
+                                 .arg(r.Model(), firmware, r.Link.Port, r.Link.Text()));
+    } else if (discovery.Cancelled()) {
+        LabelSearch->setText(QStringLiteral("Search stopped."));
+    } else {
+        QString text = QStringLiteral("No reader found on %1.").arg(ports.join(QStringLiteral(", ")));
+        if (!failed.isEmpty())
+            text += QStringLiteral(" Could not open %1.").arg(failed.join(QStringLiteral(", ")));
+        LabelSearch->setText(text);
+    }
+    UpdateAddressEnabling();
+    UpdateOkButton();
 }

@@ -73,6 +73,19 @@ public:
     QWidget *PanelButtons = nullptr;
     class QPushButton *OkBtn = nullptr;
     class QPushButton *AbortBtn = nullptr;
+    // Searching the ports for a reader whose settings nobody remembers.
+    class QPushButton *FindBtn = nullptr;
+    QWidget *PanelSearch = nullptr;
+    class QProgressBar *SearchProgress = nullptr;
+    class QPushButton *StopSearchBtn = nullptr;
+    QLabel *LabelSearch = nullptr;
+
+    // Searches every listed port (the chosen one first) in both protocols, at every rate of the
+    // baud list and every OSDP address, until a reader answers; then chooses its settings. The
+    // dialog stays usable; Stop (or closing the dialog) ends the search before the next probe.
+    void FindReader();
+    bool Searching() const { return FSearching; }
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -96,4 +109,6 @@ private:
     QStringList FExtraPorts;    // offered though the system does not list them
     TComPortSource FSource;
     class QTimer *FRefreshTimer = nullptr;
+    bool FSearching = false;
+    bool FStopSearch = false;
 };
