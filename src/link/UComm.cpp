@@ -174,7 +174,21 @@ void TCommLink::CloseComm()
 
 // ---------------------------------------------------------------- receiving
 
-void TCommLink::onReadyRead() { ReceiveBytes(FPort->readAll()); }
+void TCommLink::onReadyRead()
+{
+    const QByteArray bytes = FPort->readAll();
+    if (Hooks.OnWire && !bytes.isEmpty())
+        Hooks.OnWire(false, bytes);
+    ReceiveBytes(bytes);
+}
+
+bool TCommLink::portWrite(const QByteArray &bytes)
+{
+    const bool ok = FPort->write(bytes);
+    if (ok && Hooks.OnWire)
+        Hooks.OnWire(true, bytes);
+    return ok;
+}
 
 void TCommLink::ReceiveBytes(const QByteArray &bytes)
 {
@@ -376,11 +390,11 @@ bool TCommLink::writeCommand(const QString &cmd)
     if (FProtocol == PROT_OSDP) {
         if (!BuildOsdpPacket(cmd))
             return false;
-        return FPort->write(QByteArray(reinterpret_cast<const char *>(TxBuf), TxLen));
+        return portWrite(QByteArray(reinterpret_cast<const char *>(TxBuf), TxLen));
     }
     QByteArray bytes = ToWin1252(cmd);
     bytes += '\n';
-    return FPort->write(bytes);
+    return portWrite(bytes);
 }
 
 bool TCommLink::TransmitCommand(const QString &cmd, int timo, bool verbose)
@@ -436,8 +450,11 @@ void TCommLink::discardPending()
     // a late reply for the pages) while nothing waits for it, and a half line or packet is
     // dropped, so none of it can answer the command.
     const QByteArray early = FPort->isOpen() ? FPort->readAll() : QByteArray();
-    if (!early.isEmpty())
+    if (!early.isEmpty()) {
+        if (Hooks.OnWire)
+            Hooks.OnWire(false, early);
         ReceiveBytes(early);
+    }
     // The module updates talk to their module through lines of their own: left as they are.
     if (FBootMode == bmIDLE)
         FRx.Reset();
@@ -681,7 +698,7 @@ bool TCommLink::SendPoll(int addr)
     if (!IsOpen())
         return false;
     FRx.Reset();
-    if (!FPort->write(BuildOsdpPoll(addr))) {
+    if (!portWrite(BuildOsdpPoll(addr))) {
         FLinkLost = true;
         reportLinkLost();
         return false;
@@ -723,7 +740,7 @@ bool TCommLink::TransmitBootCommand(int cmdlen, const uint8_t *cmdbuf, int timo)
         TDepthGuard guard(FTransmitDepth);
         const QByteArray data(reinterpret_cast<const char *>(cmdbuf), cmdlen);
         SetBootMode(bmDFU, timo, 0);
-        if (FLinkLost || !FPort->write(data)) {
+        if (FLinkLost || !portWrite(data)) {
             FLinkLost = true;
         } else {
             AppendString(BytesToHex(data), clLogFuchsia);

@@ -52,6 +52,8 @@ struct TLinkHooks {
     std::function<void(uint8_t b)> OnSM6300ReceiveByte;
     std::function<void(const QString &line)> OnSM6300Receive;
     std::function<void()> OnSM6300Timeout;
+    // Traces: every block of bytes as the port wrote (`sent`) or delivered it.
+    std::function<void(bool sent, const QByteArray &bytes)> OnWire;
 };
 
 class TCommLink : public QObject {
@@ -218,6 +220,8 @@ private:
     void dispatchLine(const QString &line, bool standardReply);
     void processPacket(const QByteArray &packet);
     void onReadyRead();
+    // Every write to the port goes here, so a trace sees each byte sent.
+    bool portWrite(const QByteArray &bytes);
     void drainRx();
     void onPortFailed(const QString &reason);
     void handleLinkLost();

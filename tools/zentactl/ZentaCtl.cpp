@@ -2,10 +2,13 @@
 
 #include "app/UDocuments.h"
 #include "link/UComm.h"
+#include "link/UTrace.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <memory>
 #include <QRegularExpression>
 #include <cstdio>
 
@@ -193,6 +196,30 @@ void AddLinkOptions(QCommandLineParser &parser)
                       QStringLiteral("standard|osdp"), QStringLiteral("standard")});
     parser.addOption({QStringLiteral("address"), QStringLiteral("OSDP address of the reader, 0 to 126 (default 0)."),
                       QStringLiteral("A"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("trace"),
+                      QStringLiteral("Write every byte sent and received, with time stamps, to FILE: a pcap file when its "
+                                     "name ends in .pcap, else a text log. Passwords and keys are masked."),
+                      QStringLiteral("FILE")});
+}
+
+namespace {
+std::unique_ptr<TTraceFile> &Trace()
+{
+    static std::unique_ptr<TTraceFile> trace;
+    return trace;
+}
+} // namespace
+
+bool FinishTrace()
+{
+    if (!Trace())
+        return true;
+    QString error;
+    const bool ok = Trace()->Close(&error);
+    Trace().reset();
+    if (!ok)
+        PrintError(QStringLiteral("Error: ") + error);
+    return ok;
 }
 
 int OpenLink(const QCommandLineParser &parser, TCommLink &link)
@@ -226,6 +253,22 @@ int OpenLink(const QCommandLineParser &parser, TCommLink &link)
     link.SetBaudRate(baud);
     link.SetProtocol(protocol == QLatin1String("osdp") ? PROT_OSDP : PROT_STANDARD);
     link.SetDeviceAddr(address);
+    const QString trace = parser.value(QStringLiteral("trace"));
+    if (!trace.isEmpty()) {
+        if (!CheckOutputPath(trace))
+            return ExitUsage;
+        auto file = std::make_unique<TTraceFile>();
+        QString error;
+        if (!file->Open(trace, &error)) {
+            PrintError(QStringLiteral("Error: ") + error);
+            return ExitFailed;
+        }
+        Trace() = std::move(file);
+        link.Hooks.OnWire = [&link](bool sent, const QByteArray &bytes) {
+            if (Trace())
+                Trace()->Add(QDateTime::currentMSecsSinceEpoch(), sent, link.Protocol(), bytes);
+        };
+    }
     if (!link.OpenPort()) {
         PrintError(QStringLiteral("Error: failed to open %1\r%2").arg(link.GetComPort(), link.PortErrorString()));
         return ExitNoPort;

@@ -62,9 +62,13 @@ void AddLinkOptions(QCommandLineParser &parser);
 // Adds an option that the verb cannot do without: its description says so and the usage line
 // of the verb's help shows it, e.g. "-o FILE.rcf".
 void AddRequiredOption(QCommandLineParser &parser, const QCommandLineOption &option, const QString &usage);
-// Sets up `link` from the parsed options and opens the port. On failure prints the message and
+// Sets up `link` from the parsed options (--trace starts a trace of it) and opens the port. On failure prints the message and
 // returns the exit code (ExitUsage or ExitNoPort); ExitOk when the port is open.
 int OpenLink(const QCommandLineParser &parser, TCommLink &link);
+
+// Ends the trace that --trace started, if any; false (with the message) when the file could not
+// be written completely. main() calls it after every verb.
+bool FinishTrace();
 
 // The parser's help text: the usage line "zentactl VERB [options] REQUIRED... ARGUMENTS...",
 // everything wrapped at 80 columns, and the exit codes.

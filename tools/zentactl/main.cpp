@@ -48,7 +48,9 @@ int main(int argc, char **argv)
     }
     for (const TVerb &v : Verbs()) {
         if (verb == QLatin1String(v.name)) {
-            const int code = v.run(args);
+            int code = v.run(args);
+            if (!FinishTrace() && code == ExitOk)
+                code = ExitFailed;
             Out().flush();
             Err().flush();
             SetPrompts(nullptr);

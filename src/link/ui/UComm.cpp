@@ -1,5 +1,7 @@
 #include "link/ui/UComm.h"
 
+#include "util/UPrompts.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,6 +118,9 @@ TFormComm::TFormComm(TCommLink *link, QWidget *parent) : QWidget(parent), FLink(
     btnGetVersion = makeButton("btnGetVersion", QStringLiteral("Get firmware version"), PanelComandsEx);
     btnBlinkLED = makeButton("btnBlinkLED", QStringLiteral("Blink LED"), PanelComandsEx);
     btnBlinkBUZ = makeButton("btnBlinkBUZ", QStringLiteral("Beep"), PanelComandsEx);
+    btnSaveTrace = makeButton("btnSaveTrace", QStringLiteral("Save trace..."), PanelComandsEx);
+    btnSaveTrace->setToolTip(QStringLiteral("Save every byte sent and received, with time stamps, for support "
+                                            "(.pcap or text; passwords and keys are masked)"));
     auto *exLayout = new QHBoxLayout(PanelComandsEx);
     exLayout->setContentsMargins(0, 0, 0, 0);
     exLayout->addWidget(btnRestart);
@@ -123,6 +128,7 @@ TFormComm::TFormComm(TCommLink *link, QWidget *parent) : QWidget(parent), FLink(
     exLayout->addWidget(btnBlinkLED);
     exLayout->addWidget(btnBlinkBUZ);
     exLayout->addStretch(1);
+    exLayout->addWidget(btnSaveTrace);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -138,11 +144,15 @@ TFormComm::TFormComm(TCommLink *link, QWidget *parent) : QWidget(parent), FLink(
     connect(btnBlinkLED, &QPushButton::clicked, this, &TFormComm::btnBlinkLEDClick);
     connect(btnBlinkBUZ, &QPushButton::clicked, this, &TFormComm::btnBlinkBUZClick);
     connect(btnRestart, &QPushButton::clicked, this, &TFormComm::btnRestartClick);
+    connect(btnSaveTrace, &QPushButton::clicked, this, &TFormComm::btnSaveTraceClick);
 
     FFlushTimer = new QTimer(this);
     FFlushTimer->setSingleShot(true);
     connect(FFlushTimer, &QTimer::timeout, this, &TFormComm::FlushLog);
     connect(FLink, &TCommLink::logLine, this, &TFormComm::AppendString);
+    FLink->Hooks.OnWire = [this](bool sent, const QByteArray &bytes) {
+        FWireLog.Add(QDateTime::currentMSecsSinceEpoch(), sent, FLink->Protocol(), bytes);
+    };
     FLink->Hooks.SelectCommPort = [this](QString &port, int &baud, int &protindex, int &deviceaddr) {
         return SelectCommPort(port, baud, protindex, deviceaddr);
     };
@@ -363,4 +373,20 @@ void TFormComm::showEvent(QShowEvent *event)
             setGeometry(r.left() + 30, r.bottom() + 1 - 60 - h, r.width() - 60, h);
         }
     }
+}
+
+void TFormComm::btnSaveTraceClick()
+{
+    if (FWireLog.IsEmpty()) {
+        Prompts().MessageDlg(QStringLiteral("Nothing was sent or received yet: there is no trace to save."), TMsgType::Information, mbOK);
+        return;
+    }
+    QString fileName = QStringLiteral("trace-%1.pcap").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    if (!Prompts().SaveFileDialog(QStringLiteral("Save trace"),
+                                  QStringLiteral("Packet capture (*.pcap);;Text log (*.txt *.log);;All files (*)"),
+                                  QStringLiteral("pcap"), fileName))
+        return;
+    QString error;
+    if (!FWireLog.Save(fileName, &error))
+        Prompts().MessageDlg(QStringLiteral("Error: ") + error, TMsgType::Error, mbOK);
 }

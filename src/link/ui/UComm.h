@@ -4,6 +4,7 @@
 // and offers a few test commands. It owns the program's link (or takes over the one it is given)
 // and provides the link's port dialog.
 #include "link/UComm.h"
+#include "link/UTrace.h"
 #include "link/ui/USelCom.h"
 
 #include <QColor>
@@ -71,6 +72,10 @@ public:
     void btnBlinkLEDClick();
     void btnBlinkBUZClick();
     void btnRestartClick();
+    // Asks for a file and writes the traffic kept since the window opened (or since it was
+    // last cleared; the latest 4 MiB) to it: pcap or text by the file's name, secrets masked.
+    void btnSaveTraceClick();
+    const TWireLog &WireLog() const { return FWireLog; }
 
     QPlainTextEdit *Viewer = nullptr;
     QWidget *PanelCommands = nullptr;
@@ -82,6 +87,7 @@ public:
     QPushButton *btnGetVersion = nullptr;
     QPushButton *btnBlinkLED = nullptr;
     QPushButton *btnBlinkBUZ = nullptr;
+    QPushButton *btnSaveTrace = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -104,4 +110,5 @@ private:
     QElapsedTimer FLastFlush;
     QElapsedTimer FOffsetTaken;
     qint64 FOffsetMs = 0;
+    TWireLog FWireLog;
 };

@@ -1,0 +1,286 @@
+#include "link/UTrace.h"
+
+#include "util/UTools.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+
+// Secrets in bytes of payload, from where they begin: the settings before them stay readable.
+int SecretPayloadStart(int code)
+{
+    switch (code) {
+    case 0x1FF: // the configuration password, or the answer to the reader's challenge
+    case 0x200: // a new configuration password
+    case 0x41A: // the Bluetooth key
+        return 0;
+    case 0x2A0: // a line of wrapped master keys, after its line number
+        return 1;
+    case 0x421: // MIFARE keys after the six bytes of settings
+        return 6;
+    case 0x422: // DESFire keys after eleven bytes
+        return 11;
+    case 0x428: // wallet keys after sixteen bytes
+        return 16;
+    default:
+        return -1;
+    }
+}
+
+QString Stamp(qint64 time) { return QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
+
+// A standard-protocol line as text: printable characters as they are, the rest as <0D>.
+QString Printable(const QByteArray &bytes)
+{
+    QString s;
+    for (char ch : bytes) {
+        const uint8_t b = uint8_t(ch);
+        if (b >= 0x20 && b < 0x7F)
+            s += QLatin1Char(ch);
+        else
+            s += QStringLiteral("<%1>").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return s;
+}
+
+} // namespace
+
+int SecretStart(const QString &cmd)
+{
+    const int code = CommandCode(cmd);
+    const int start = code ? SecretPayloadStart(code) : -1;
+    if (start < 0)
+        return -1;
+    const int chars = IsTextPayloadCommand(code) ? start : 2 * start;
+    return cmd.size() > 4 + chars ? 4 + chars : -1;
+}
+
+QString MaskSecrets(const QString &cmd)
+{
+    const int start = SecretStart(cmd);
+    if (start < 0)
+        return cmd;
+    return cmd.left(start) + QString(cmd.size() - start, QLatin1Char('*'));
+}
+
+QByteArray MaskSecretsInOsdpPacket(const QByteArray &packet)
+{
+    // SOM, address, length (2), control, 0x80, manufacturer (3), command code (2), payload, CRC (2).
+    constexpr int kHeader = OSDP_HEADER_SIZE;
+    if (packet.size() < kHeader + 2 || uint8_t(packet[0]) != OSDP_SOM || (uint8_t(packet[1]) & 0x80) ||
+        uint8_t(packet[5]) != OSDP_MFG)
+        return packet;
+    const int code = (uint8_t(packet[9]) << 8 | uint8_t(packet[10])) & 0xFFF;
+    const int start = SecretPayloadStart(code);
+    const int payload = int(packet.size()) - kHeader - 2;
+    if (start < 0 || payload <= start)
+        return packet;
+    QByteArray masked = packet;
+    std::memset(masked.data() + kHeader + start, '*', size_t(payload - start));
+    const uint16_t crc = CalcCRC16(OSDP_CRC_START, OSDP_CRC_POLY, reinterpret_cast<const uint8_t *>(masked.constData()),
+                                   int(masked.size()) - 2);
+    masked[masked.size() - 2] = char(crc & 0xFF);
+    masked[masked.size() - 1] = char(crc >> 8);
+    return masked;
+}
+
+// ---------------------------------------------------------------- splitter
+
+TWireRecord TWireSplitter::Finish(bool sent, const TDirection &d, const QByteArray &bytes)
+{
+    TWireRecord r{d.Time, sent, d.Protocol, bytes};
+    if (!sent)
+        return r;
+    if (d.Protocol == PROT_OSDP) {
+        r.Bytes = MaskSecretsInOsdpPacket(bytes);
+    } else {
+        // A command line: the command without its line end is what may hold a secret.
+        qsizetype end = bytes.size();
+        while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n'))
+            --end;
+        r.Bytes = MaskSecrets(QString::fromLatin1(bytes.left(end))).toLatin1() + bytes.mid(end);
+    }
+    return r;
+}
+
+QList<TWireRecord> TWireSplitter::Add(qint64 time, bool sent, TProtocol protocol, const QByteArray &bytes)
+{
+    QList<TWireRecord> out;
+    TDirection &d = FDir[sent ? 1 : 0];
+    if (d.Protocol != protocol && !d.Pending.isEmpty()) {
+        out.append(Finish(sent, d, d.Pending));
+        d.Pending.clear();
+    }
+    d.Protocol = protocol;
+    for (char ch : bytes) {
+        if (d.Pending.isEmpty())
+            d.Time = time;
+        d.Pending.append(ch);
+        if (protocol == PROT_OSDP) {
+            // Bytes before a start of message form a record of their own when the packet begins.
+            if (uint8_t(d.Pending[0]) != OSDP_SOM) {
+                const qsizetype som = d.Pending.indexOf(char(OSDP_SOM));
+                if (som > 0) {
+                    out.append(Finish(sent, d, d.Pending.left(som)));
+                    d.Pending.remove(0, som);
+                    d.Time = time;
+                }
+                continue;
+            }
+            if (d.Pending.size() >= 4) {
+                const int length = uint8_t(d.Pending[2]) | uint8_t(d.Pending[3]) << 8;
+                if (length < 8 || length > RX_BUF_SIZE) {
+                    // Not a packet after all: the start byte goes on its own.
+                    out.append(Finish(sent, d, d.Pending.left(1)));
+                    d.Pending.remove(0, 1);
+                    continue;
+                }
+                if (d.Pending.size() >= length) {
+                    out.append(Finish(sent, d, d.Pending.left(length)));
+                    d.Pending.remove(0, length);
+                }
+            }
+        } else if (ch == '\n' || (ch == '\r' && sent)) {
+            // A line ends with LF (replies with CR LF); a CR alone also ends a command.
+            out.append(Finish(sent, d, d.Pending));
+            d.Pending.clear();
+        } else if (d.Pending.size() > RX_BUF_SIZE) {
+            out.append(Finish(sent, d, d.Pending));
+            d.Pending.clear();
+        }
+    }
+    return out;
+}
+
+QList<TWireRecord> TWireSplitter::Flush()
+{
+    QList<TWireRecord> out;
+    for (int i = 0; i < 2; ++i) {
+        if (!FDir[i].Pending.isEmpty())
+            out.append(Finish(i == 1, FDir[i], FDir[i].Pending));
+        FDir[i].Pending.clear();
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- trace file
+
+TTraceFile::~TTraceFile()
+{
+    if (IsOpen())
+        Close();
+}
+
+bool TTraceFile::Open(const QString &path, QString *error)
+{
+    FFile = std::make_unique<QFile>(path);
+    FPcap = QFileInfo(path).suffix().compare(QLatin1String("pcap"), Qt::CaseInsensitive) == 0;
+    FFailed = false;
+    FSplitter = TWireSplitter();
+    if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error)
+            *error = QStringLiteral("cannot write trace file \"%1\": %2").arg(path, FFile->errorString());
+        FFile.reset();
+        return false;
+    }
+    if (FPcap) {
+        // The classic pcap header, in this machine's byte order as the format allows.
+        struct {
+            quint32 magic = 0xA1B2C3D4;
+            quint16 major = 2, minor = 4;
+            qint32 zone = 0;
+            quint32 sigfigs = 0, snaplen = 65535, network = PcapLinkType;
+        } header;
+        FFailed |= FFile->write(reinterpret_cast<const char *>(&header), sizeof header) != qint64(sizeof header);
+    }
+    return true;
+}
+
+void TTraceFile::Add(qint64 time, bool sent, TProtocol protocol, const QByteArray &bytes)
+{
+    if (!IsOpen())
+        return;
+    for (const TWireRecord &r : FSplitter.Add(time, sent, protocol, bytes))
+        Write(r);
+}
+
+void TTraceFile::Write(const TWireRecord &r)
+{
+    if (!IsOpen())
+        return;
+    if (FPcap) {
+        struct {
+            quint32 sec, usec, incl, orig;
+        } rec{quint32(r.Time / 1000), quint32((r.Time % 1000) * 1000), quint32(r.Bytes.size()), quint32(r.Bytes.size())};
+        FFailed |= FFile->write(reinterpret_cast<const char *>(&rec), sizeof rec) != qint64(sizeof rec);
+        FFailed |= FFile->write(r.Bytes) != r.Bytes.size();
+        return;
+    }
+    const QString body = r.Protocol == PROT_OSDP ? QString::fromLatin1(r.Bytes.toHex(' ').toUpper()) : Printable(r.Bytes);
+    const QString line = QStringLiteral("%1 %2 %3 %4\n")
+                             .arg(Stamp(r.Time), QLatin1String(r.Sent ? ">" : "<"),
+                                  QLatin1String(r.Protocol == PROT_OSDP ? "OSDP    " : "STANDARD"), body);
+    const QByteArray utf8 = line.toUtf8();
+    FFailed |= FFile->write(utf8) != utf8.size();
+}
+
+bool TTraceFile::Close(QString *error)
+{
+    if (!IsOpen())
+        return false;
+    for (const TWireRecord &r : FSplitter.Flush())
+        Write(r);
+    FFailed |= !FFile->flush();
+    const QString name = FFile->fileName();
+    const QString reason = FFile->errorString();
+    FFile->close();
+    FFile.reset();
+    if (FFailed && error)
+        *error = QStringLiteral("cannot write trace file \"%1\": %2").arg(name, reason);
+    return !FFailed;
+}
+
+// ---------------------------------------------------------------- in memory
+
+void TWireLog::Add(qint64 time, bool sent, TProtocol protocol, const QByteArray &bytes)
+{
+    for (TWireRecord &r : FSplitter.Add(time, sent, protocol, bytes)) {
+        FSize += r.Bytes.size();
+        FRecords.append(std::move(r));
+    }
+    FSplitterEmpty = false;
+    qsizetype drop = 0;
+    while (FSize > FCapacity && drop < FRecords.size())
+        FSize -= FRecords[drop++].Bytes.size();
+    if (drop > 0)
+        FRecords.remove(0, drop);
+}
+
+QList<TWireRecord> TWireLog::Records() const
+{
+    QList<TWireRecord> all = FRecords;
+    TWireSplitter pending = FSplitter;
+    all += pending.Flush();
+    return all;
+}
+
+void TWireLog::Clear()
+{
+    FRecords.clear();
+    FSize = 0;
+    FSplitter = TWireSplitter();
+    FSplitterEmpty = true;
+}
+
+bool TWireLog::Save(const QString &path, QString *error) const
+{
+    TTraceFile file;
+    if (!file.Open(path, error))
+        return false;
+    for (const TWireRecord &r : Records())
+        file.Write(r);
+    return file.Close(error);
+}
