@@ -36,22 +36,29 @@ QStringList AlignItems()
     return {QStringLiteral("Complete"), QStringLiteral("Left aligned"), QStringLiteral("Right aligned")};
 }
 
-// A value edit and its length edit, on one panel that shows while its check box is checked.
+// A value edit and its length edit side by side, on one panel that shows while its check box
+// is checked.
 QWidget *ValuePanel(const QString &name, QLabel *&label, QSpinBox *&value, QLabel *&lenLabel, QSpinBox *&len,
                     const QString &caption, const QString &base, QWidget *parent)
 {
     auto *panel = new QWidget(parent);
     panel->setObjectName(name);
     auto *grid = PanelGrid(panel, 24);
+    grid->setHorizontalSpacing(8);
+    grid->setColumnMinimumWidth(0, LabelColumnWidth - 24 + 4); // values in line with the other edits
+    grid->setColumnStretch(2, 0);
+    grid->setColumnStretch(4, 1);
     label = MakeLabel(QStringLiteral("Label") + base, caption, panel);
     value = MakeSpin(QStringLiteral("Edit") + base, 0, WIEG_VALUE_MAX, 0, panel);
+    value->setMinimumWidth(90);
     lenLabel = MakeLabel(QStringLiteral("Label") + base + QStringLiteral("Len"), QStringLiteral("Length in bits (max 16 bits)"),
                          panel);
     len = MakeSpin(QStringLiteral("Edit") + base + QStringLiteral("Len"), 0, WIEG_FIELD_BITS_MAX, 0, panel);
+    len->setMinimumWidth(60);
     grid->addWidget(label, 0, 0);
     grid->addWidget(value, 0, 1);
-    grid->addWidget(lenLabel, 1, 0);
-    grid->addWidget(len, 1, 1);
+    grid->addWidget(lenLabel, 0, 2);
+    grid->addWidget(len, 0, 3);
     return panel;
 }
 
@@ -399,7 +406,12 @@ void TFrameWiegMags::UpdateControls()
     LabelWarning->setVisible(IsOsdpModel(ReaderModel));
     const int protocol = Protocol();
     PageControl1->setVisible(protocol != TWiegMagsConfig::PROTOCOL_NONE);
-    PageControl1->setCurrentWidget(protocol == TWiegMagsConfig::PROTOCOL_MAGSTRIPE ? tsMagstripe : tsWiegand);
+    QWidget *sheet = protocol == TWiegMagsConfig::PROTOCOL_MAGSTRIPE ? tsMagstripe : tsWiegand;
+    // The page control is as high as the sheet on show, not as the highest sheet.
+    for (QWidget *w : {tsWiegand, tsMagstripe})
+        w->setSizePolicy(QSizePolicy::Preferred, w == sheet ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    PageControl1->setCurrentWidget(sheet);
+    PageControl1->updateGeometry();
     FrameWiegand1->UpdateControls();
     FrameMagstripe1->UpdateControls();
 }
