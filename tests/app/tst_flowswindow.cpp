@@ -262,7 +262,8 @@ private slots:
         QVERIFY(!rig.lowFreq()->CheckOrvanTK40->isChecked());
         QVERIFY(rig.lowFreq()->CheckICLASS->isChecked());
         QCOMPARE(Received(rig.sim.process()),
-                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427"}));
+                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427", "0501", "0502", "0503",
+                              "0201"}));
     }
 
     // The same document sent by the window and by zentactl reaches the reader as the same list.
@@ -465,7 +466,8 @@ private slots:
         QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneRead});
         QVERIFY(rig.lowFreq()->CheckAWID->isChecked());
         QCOMPARE(Received(rig.sim.process()),
-                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427"}));
+                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427", "0501", "0502", "0503",
+                              "0201"}));
     }
 
     // READ on a locked reader with the password question cancelled: the edit on the page and
