@@ -23,6 +23,10 @@ bool TFieldSpec::Accepts(const QString &text, QString *reason) const
             why = QStringLiteral("not a number");
         else if (value < Min || value > Max)
             why = QStringLiteral("not a number from %1 to %2").arg(Min).arg(Max);
+    } else if (Kind == Text) {
+        // A longer text is cut when it is taken; only a character the field cannot hold is wrong.
+        if (TextChars && !std::all_of(text.cbegin(), text.cend(), TextChars))
+            why = QStringLiteral("a character this field does not take");
     } else {
         // Exactly what the page writes: hex digits, two for every byte. HexToBytes would take
         // a half byte or a stray letter as some byte the user never meant.
@@ -60,6 +64,16 @@ QString TConfigModel::Caption() const
 std::optional<TFieldSpec> TConfigModel::FindField(const QString &key) const
 {
     for (const TFieldSpec &f : Fields())
+        if (f.Key.compare(key, Qt::CaseInsensitive) == 0)
+            return f;
+    return std::nullopt;
+}
+
+std::optional<TFieldSpec> TConfigModel::FindPayloadField(const QString &key) const
+{
+    if (std::optional<TFieldSpec> f = FindField(key))
+        return f;
+    for (const TFieldSpec &f : WireFields())
         if (f.Key.compare(key, Qt::CaseInsensitive) == 0)
             return f;
     return std::nullopt;
@@ -117,6 +131,8 @@ void TConfigModel::InitFields()
             f.Set(*this, f.Default);
         if (f.SetBytes)
             f.SetBytes(*this, QByteArray());
+        if (f.SetText)
+            f.SetText(*this, f.DefaultText);
     }
 }
 
@@ -129,6 +145,8 @@ void TConfigModel::SaveFields(TMemIniFile &F) const
         else if (f.GetBytes) {
             const QByteArray bytes = f.GetBytes(*this);
             F.WriteString(s, f.Key, BytesToHex(reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())));
+        } else if (f.GetText) {
+            F.WriteString(s, f.Key, f.GetText(*this));
         }
     }
 }
@@ -147,6 +165,10 @@ void TConfigModel::LoadFields(const TMemIniFile &F)
         } else if (f.SetBytes && F.ValueExists(s, f.Key)) {
             // A longer hex text is cut to the field; a shorter one leaves the rest zero.
             f.SetBytes(*this, HexToBytes(F.ReadString(s, f.Key, QString())).left(f.Max));
+        } else if (f.SetText && F.ValueExists(s, f.Key)) {
+            const QString text = F.ReadString(s, f.Key, QString());
+            if (f.Accepts(text))
+                f.SetText(*this, text);
         }
     }
 }
@@ -189,7 +211,7 @@ void TConfigModel::AppendWrites(QStringList &commands) const
                 text += BytesToHex(reinterpret_cast<const uint8_t *>(item.Literal.constData()), int(item.Literal.size()));
                 continue;
             }
-            const std::optional<TFieldSpec> f = FindField(item.Key);
+            const std::optional<TFieldSpec> f = FindPayloadField(item.Key);
             if (!f)
                 continue;
             if (f->GetBytes) {
@@ -232,7 +254,7 @@ bool TConfigModel::ReceiveDeclared(int cmd, const uint8_t *buf, int buflen)
     QMap<int, int> groupEnd;
     int offset = 0;
     for (const TPayloadItem &item : c->Payload) {
-        fields.append(item.Key.isEmpty() ? std::nullopt : FindField(item.Key));
+        fields.append(item.Key.isEmpty() ? std::nullopt : FindPayloadField(item.Key));
         offsets.append(offset);
         offset += ItemWidth(item, fields.last());
         if (item.Group)

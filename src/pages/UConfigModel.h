@@ -36,6 +36,7 @@ struct TFieldSpec {
     enum TKind {
         Integer, // a number (decimal, or hex as "$1F" / "0x1F") from Min to Max
         Hex,     // whole bytes as hex digits, at most Max bytes
+        Text,    // a text of at most Max characters (a longer one is cut), as GetText/SetText store it
     };
 
     QString Key;
@@ -53,6 +54,12 @@ struct TFieldSpec {
     std::function<void(TConfigModel &, int)> Set;
     std::function<QByteArray(const TConfigModel &)> GetBytes; // every byte of the field
     std::function<void(TConfigModel &, const QByteArray &)> SetBytes; // cut or zero-filled to size
+    // Text: the value as its document (and its edit) shows it, and back; SetText cuts.
+    std::function<QString(const TConfigModel &)> GetText;
+    std::function<void(TConfigModel &, const QString &)> SetText;
+    QString DefaultText;
+    // Text: the characters a document's value may hold; empty takes every character.
+    std::function<bool(QChar)> TextChars;
 
     static TFieldSpec Make(const QString &key, const QString &caption, TKind kind, int min, int max)
     {
@@ -97,6 +104,31 @@ struct TFieldSpec {
             a.fill(0);
             std::copy_n(bytes.constData(), std::min<size_t>(N, size_t(bytes.size())), a.begin());
         };
+        return f;
+    }
+
+    // A boolean member of model M, stored as 1 or 0 and read as "not 0".
+    template <class M>
+    static TFieldSpec Bool(bool M::*member, const QString &key, const QString &caption, bool def)
+    {
+        TFieldSpec f = Flag(key, caption);
+        f.Default = def ? 1 : 0;
+        f.Get = [member](const TConfigModel &m) { return static_cast<const M &>(m).*member ? 1 : 0; };
+        f.Set = [member](TConfigModel &m, int v) { static_cast<M &>(m).*member = v != 0; };
+        return f;
+    }
+    // A text setting of at most `maxChars` characters, kept by the page through `get` and
+    // `set` (which cuts what is longer); `chars` limits the characters a document may offer.
+    static TFieldSpec MakeText(const QString &key, const QString &caption, int maxChars, const QString &def,
+                               std::function<QString(const TConfigModel &)> get,
+                               std::function<void(TConfigModel &, const QString &)> set,
+                               std::function<bool(QChar)> chars = {})
+    {
+        TFieldSpec f = Make(key, caption, Text, 0, maxChars);
+        f.DefaultText = def;
+        f.GetText = std::move(get);
+        f.SetText = std::move(set);
+        f.TextChars = std::move(chars);
         return f;
     }
 
@@ -147,6 +179,12 @@ public:
     // The settings of the page as its document section stores them.
     virtual QList<TFieldSpec> Fields() const { return {}; }
     std::optional<TFieldSpec> FindField(const QString &key) const;
+    // Values that exist only on the wire (a flag byte composed of several settings, a length
+    // byte and its array): payload items may name them like fields, but they are neither saved
+    // nor loaded nor checked. Set runs in payload order, so a length is in before its array.
+    virtual QList<TFieldSpec> WireFields() const { return {}; }
+    // A declared field or, failing that, a wire field.
+    std::optional<TFieldSpec> FindPayloadField(const QString &key) const;
 
     // The values of the page's section in `F` that its fields cannot take (only the keys the
     // page knows; what is missing is no error). A read sees the first of two equal keys, so

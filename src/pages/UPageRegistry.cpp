@@ -1,6 +1,9 @@
 #include "pages/UPageRegistry.h"
 
+#include "pages/UConfigLedCtrl.h"
 #include "pages/UConfigLowFreq.h"
+#include "pages/UConfigSerial.h"
+#include "pages/UConfigWiegMags.h"
 #include "pages/UPlaceholderPage.h"
 
 namespace {
@@ -26,10 +29,10 @@ const QList<TPageInfo> &PageRegistry()
         {7, QStringLiteral("DIGITAL WALLET"), QStringLiteral("FrameApple"), {}, 0x00, 0x00, false, nullptr},
         {8, QStringLiteral("OTHER ID TYPES"), QStringLiteral("FrameLowFreq"), {}, HF_LOWFREQ_PAGE, HF_VOSKCARD, false,
          &create<TLowFreqConfig>},
-        {9, QStringLiteral("RS485 OUTPUT"), QStringLiteral("FrameSerial"), {}, 0x00, 0x00, false, nullptr},
+        {9, QStringLiteral("RS485 OUTPUT"), QStringLiteral("FrameSerial"), {}, 0x00, 0x00, false, &create<TSerialConfig>},
         {10, QStringLiteral("WIEGAND/MAGSTRIPE"), QStringLiteral("FrameWiegMags"),
-         {QStringLiteral("FrameWiegand"), QStringLiteral("FrameMagstripe")}, 0x00, 0x00, false, nullptr},
-        {11, QStringLiteral("LED/BUZZER"), QStringLiteral("FrameLedCtrl"), {}, 0x00, 0x00, false, nullptr},
+         {QStringLiteral("FrameWiegand"), QStringLiteral("FrameMagstripe")}, 0x00, 0x00, false, &create<TWiegMagsConfig>},
+        {11, QStringLiteral("LED/BUZZER"), QStringLiteral("FrameLedCtrl"), {}, 0x00, 0x00, false, &create<TLedCtrlConfig>},
         {12, QStringLiteral("SETTINGS"), QStringLiteral("FrameApplSettings"),
          {QStringLiteral("CustCodes"), QStringLiteral("IDSourceList")}, 0x00, 0x00, false, nullptr},
     };

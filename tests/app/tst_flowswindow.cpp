@@ -262,7 +262,8 @@ private slots:
         QVERIFY(!rig.lowFreq()->CheckOrvanTK40->isChecked());
         QVERIFY(rig.lowFreq()->CheckICLASS->isChecked());
         QCOMPARE(Received(rig.sim.process()),
-                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427"}));
+                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427", "0501", "0502", "0503",
+                              "0201"}));
     }
 
     // The same document sent by the window and by zentactl reaches the reader as the same list.
@@ -298,6 +299,58 @@ private slots:
         QCOMPARE(fromWindow.first(), QStringLiteral("01FE"));
         QCOMPARE(fromWindow.last(), QStringLiteral("02F1"));
         QCOMPARE(fromWindow.filter(QRegularExpression("^0420")).size(), 1);
+    }
+
+    // The output pages (serial output, Wiegand, magstripe, LED) with every frame built send
+    // the same list from the window as zentactl does from the same document, values a
+    // person could not enter included.
+    void outputPagesSameListAsZentactl()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(QStringLiteral("output.rcf"));
+        {
+            THeadlessPages pages;
+            TConfigSession session;
+            session.SetPages(pages.Pages(), pages.SettingsPage());
+            session.InitAllPages(true);
+            TMemIniFile ini;
+            ini.SetStrings({"[FrameSerial]", "AddType=0", "ConvertToDecimal=1", "DataAlignLeft=1", "DataBitLength=0",
+                            "DataBitOffset=9", "Prefix=<STX><ETX>0123456789", "Suffix=<cr><LF>",
+                            "[FrameWiegMags]", "WiegandEnabled=1", "MagstripeEnabled=1",
+                            "[FrameWiegand]", "AddParity=1", "DataBitLength=26", "PrefixBitLength=20", "Prefix=70000",
+                            "SuffixBitLength=0", "Suffix=5", "FacilityCodeBitLength=8", "FacilityCode=200",
+                            "[FrameMagstripe]", "Enabled=1", "DataBitLength=42", "DataBitOffset=9", "AmbleClocks=3",
+                            "Prefix=0123456789abcdef99", "Suffix=ab",
+                            "[FrameLedCtrl]", "LedMode=7", "LedFuncGrn=255", "LedFuncBuz=6", "LedDimming=180",
+                            "OSDPIdleColor=12"});
+            session.LoadAllPages(ini);
+            QVERIFY(SaveDocument(session, doc));
+        }
+
+        QStringList fromWindow;
+        {
+            TWindowRig rig;
+            rig.form.FormCreate({doc});
+            QVERIFY(rig.connect({"--dump"}));
+            rig.showAllPages();
+            rig.form.SendClick();
+            QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneSent});
+            fromWindow = Received(rig.sim.process());
+        }
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--dump"}));
+        const TToolRun r = RunTool(QStringLiteral("zentactl"), {"send", doc, "--port", sim.device()});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QStringList fromCtl = Received(sim.process());
+
+        QCOMPARE(fromWindow, fromCtl);
+        const QStringList output = fromWindow.filter(QRegularExpression("^(0501|0502|0503|0201)"));
+        QCOMPARE(output, (QStringList{
+                             "0501070000" "0A" "02033031323334353637" "02" "0D0A" + QString(16, '0'),
+                             "0502" "03" "00" "1A" "00" "10" "FFFF" "00" "0000" "08" "00C8",
+                             "0503" "06" "10" "0028" "08" "10" "0123456789ABCDEF" "02" "AB00",
+                             "0201" "80" "C3" "00" "80" "02" "646464" "0C",
+                         }));
     }
 
     // FILE menu: Save as names the file in the caption; New keeps the name; Open reads it back.
@@ -413,7 +466,8 @@ private slots:
         QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneRead});
         QVERIFY(rig.lowFreq()->CheckAWID->isChecked());
         QCOMPARE(Received(rig.sim.process()),
-                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427"}));
+                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427", "0501", "0502", "0503",
+                              "0201"}));
     }
 
     // READ on a locked reader with the password question cancelled: the edit on the page and

@@ -59,6 +59,9 @@ QStringList EdgeValues(const TFieldSpec &f)
     if (f.Kind == TFieldSpec::Hex)
         return {QString(), QString(2 * f.Max, QLatin1Char('F')), QString(2 * f.Max + 2, QLatin1Char('A')),
                 QStringLiteral("ABC"), QStringLiteral("junk")};
+    if (f.Kind == TFieldSpec::Text)
+        return {QString(), QString(f.Max, QLatin1Char('A')), QString(f.Max + 3, QLatin1Char('B')),
+                QStringLiteral("<CR>1<lf>"), QStringLiteral("12 ab"), QStringLiteral("<ESC>").repeated(f.Max + 1)};
     return {QString::number(f.Min), QString::number(f.Max), QString::number(qint64(f.Max) + 1), QStringLiteral("junk"),
             QString::number(f.Min + (qint64(f.Max) - f.Min) / 2)};
 }

@@ -123,9 +123,21 @@ void TConfigFrame::BindBit(QCheckBox *box, const QString &key, int bit)
     WatchInput(box);
 }
 
+void TConfigFrame::BindText(QLineEdit *edit, const QString &key)
+{
+    const std::optional<TFieldSpec> f = Model().FindField(key);
+    Q_ASSERT_X(f && f->GetText && f->SetText, "TConfigFrame", "a bound edit needs a declared text field");
+    FBindings.append({edit, *f, 0});
+    WatchInput(edit);
+}
+
 void TConfigFrame::BoundToControls()
 {
     for (const TBinding &b : FBindings) {
+        if (auto *edit = qobject_cast<QLineEdit *>(b.control)) {
+            edit->setText(b.field.GetText(Model()));
+            continue;
+        }
         const int value = b.field.Get(Model());
         if (auto *spin = qobject_cast<QSpinBox *>(b.control))
             spin->setValue(value);
@@ -143,7 +155,9 @@ void TConfigFrame::ControlsToBound(TConfigModel &target) const
         if (b.bit)
             b.field.Set(target, 0);
     for (const TBinding &b : FBindings) {
-        if (auto *spin = qobject_cast<QSpinBox *>(b.control))
+        if (auto *edit = qobject_cast<QLineEdit *>(b.control))
+            b.field.SetText(target, edit->text());
+        else if (auto *spin = qobject_cast<QSpinBox *>(b.control))
             b.field.Set(target, spin->value());
         else if (auto *combo = qobject_cast<QComboBox *>(b.control)) {
             if (combo->currentIndex() >= 0)

@@ -114,6 +114,10 @@ protected:
     void BindSpin(QSpinBox *spin, const QString &key);
     void BindIndex(QComboBox *combo, const QString &key);
     void BindBit(QCheckBox *box, const QString &key, int bit);
+    // A check box that shows a boolean field.
+    void BindCheck(QCheckBox *box, const QString &key) { BindBit(box, key, 1); }
+    // An edit that shows a text field as its document stores it.
+    void BindText(QLineEdit *edit, const QString &key);
 
 private:
     void UpdateView();

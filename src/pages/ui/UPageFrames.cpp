@@ -1,7 +1,10 @@
 #include "pages/ui/UPageFrames.h"
 
 #include "pages/UPageRegistry.h"
+#include "pages/ui/UConfigLedCtrl.h"
 #include "pages/ui/UConfigLowFreq.h"
+#include "pages/ui/UConfigSerial.h"
+#include "pages/ui/UConfigWiegMags.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,6 +27,12 @@ TConfigFrame *CreatePageFrame(int category, QWidget *parent)
             continue;
         if (info.Section == QLatin1String("FrameLowFreq"))
             return new TFrameLowFreq(parent);
+        if (info.Section == QLatin1String("FrameSerial"))
+            return new TFrameSerial(parent);
+        if (info.Section == QLatin1String("FrameWiegMags"))
+            return new TFrameWiegMags(parent);
+        if (info.Section == QLatin1String("FrameLedCtrl"))
+            return new TFrameLedCtrl(parent);
         return new TFramePlaceholder(info, parent);
     }
     return nullptr;

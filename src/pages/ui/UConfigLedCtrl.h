@@ -1,0 +1,60 @@
+#pragma once
+// The LED and buzzer page ("LED/BUZZER"): who drives the LED and the buzzer, the colour of each
+// situation in lists drawn with their colour, the beeps and the brightness. The fields live in
+// TLedCtrlConfig.
+#include "pages/UConfigLedCtrl.h"
+#include "pages/ui/UConfigFrame.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSlider;
+class QWidget;
+
+class TFrameLedCtrl : public TConfigFrame {
+    Q_OBJECT
+public:
+    explicit TFrameLedCtrl(QWidget *parent = nullptr);
+
+    TLedCtrlConfig &Config() { return static_cast<TLedCtrlConfig &>(Model()); }
+    const TLedCtrlConfig &Config() const { return static_cast<const TLedCtrlConfig &>(Model()); }
+
+    // Items of EditLedMode.
+    enum { MODE_REMOTE, MODE_AUTOMATIC, MODE_DIRECT };
+    static constexpr int ColorItemHeight = 30;
+
+    // The swatch colour of a colour index (light grey for a disabled list).
+    static QColor SwatchColor(int index, bool enabled = true);
+
+    QLabel *LabelWarning;
+    QWidget *PanelLedMode;
+    QLabel *LabelLedCtrl;
+    QComboBox *EditLedMode;
+    QCheckBox *CheckBeepAuto;
+    QCheckBox *CheckBeepAuto2;
+    QWidget *PanelColors;
+    QWidget *PanelColorUL;
+    QLabel *LabelColorUL;
+    QComboBox *EditColorUL;
+    QWidget *PanelColorNA;
+    QLabel *LabelColorNA;
+    QComboBox *EditColorNA;
+    QWidget *PanelColorBoth;
+    QLabel *LabelColorBoth;
+    QComboBox *EditColorBoth;
+    QWidget *PanelColorIdle;
+    QLabel *LabelColorIdle;
+    QComboBox *EditColorIdle;
+    QWidget *PanelBrightness;
+    QLabel *LabelBrightness;
+    QSlider *EditBrightness;
+    QWidget *PanelBrightnessInfo;
+
+protected:
+    void FieldsToControls() override;
+    void ControlsToFields(TConfigModel &target) const override;
+    void UpdateControls() override;
+
+private:
+    QComboBox *MakeColorList(const QString &name, QWidget *parent);
+};
