@@ -1,7 +1,11 @@
 #include "pages/ui/UPageFrames.h"
 
 #include "pages/UPageRegistry.h"
+#include "pages/ui/UConfigApple.h"
+#include "pages/ui/UConfigDesfire.h"
 #include "pages/ui/UConfigLowFreq.h"
+#include "pages/ui/UConfigMifare.h"
+#include "pages/ui/UConfigNFC.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,6 +28,14 @@ TConfigFrame *CreatePageFrame(int category, QWidget *parent)
             continue;
         if (info.Section == QLatin1String("FrameLowFreq"))
             return new TFrameLowFreq(parent);
+        if (info.Section == QLatin1String("FrameMifare"))
+            return new TFrameMifare(parent);
+        if (info.Section == QLatin1String("FrameDesfire"))
+            return new TFrameDesfire(parent);
+        if (info.Section == QLatin1String("FrameNFC"))
+            return new TFrameNFC(parent);
+        if (info.Section == QLatin1String("FrameApple"))
+            return new TFrameApple(parent);
         return new TFramePlaceholder(info, parent);
     }
     return nullptr;
