@@ -23,7 +23,7 @@ public:
     enum { ROW_READMODE, ROW_BYTEORDER, ROW_AID, ROW_FILENO, ROW_FILEMODE, ROW_DATALEN, ROW_OFFSET, ROW_KEYMODE,
            ROW_KEYNO, ROW_READKEY, ROW_DATACONVERT, ROW_COUNT };
     static constexpr int RowHeight = 40;
-    static constexpr int LabelColumnWidth = 260;
+    static constexpr int LabelColumnWidth = 220;
 
     QLabel *LabelWarning;
     QCheckBox *CheckEnabled;

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 QStringList DataConversionItems()
 {
@@ -97,8 +98,17 @@ TFrameMifare::TFrameMifare(QWidget *parent) : TConfigFrame(std::make_unique<TMif
         {"LabelByteOrder", "Byte order", EditByteOrder},
         {"LabelDataConvert", "Data conversion", EditDataConvert},
     };
+    // One width for the whole edit column: that of its widest control (the conversion list),
+    // so the column lines up and no item is cut.
+    int controlWidth = ControlColumnWidth;
+    for (const auto &r : rows)
+        controlWidth = std::max(controlWidth, r.control->sizeHint().width());
     for (int row = 0; row < ROW_COUNT; ++row) {
         QLabel *label = MakeLabel(QString::fromLatin1(rows[row].name), QString::fromLatin1(rows[row].text), p);
+        // A long caption takes two lines of its row rather than room from the edits.
+        label->setWordWrap(true);
+        label->setMaximumWidth(LabelColumnWidth);
+        rows[row].control->setMinimumWidth(controlWidth);
         RowLabels.append(label);
         grid->addWidget(label, row, 0);
         grid->addWidget(rows[row].control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);

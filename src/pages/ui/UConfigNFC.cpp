@@ -36,12 +36,12 @@ TFrameNFC::TFrameNFC(QWidget *parent) : TConfigFrame(std::make_unique<TNFCConfig
     page->setContentsMargins(0, 4, 0, 16);
     page->setSpacing(12);
 
-    const auto grid = [](QWidget *panel) {
+    const auto grid = [](QWidget *panel, int labelWidth) {
         auto *g = new QGridLayout(panel);
         g->setContentsMargins(16, 0, 0, 0);
         g->setVerticalSpacing(8);
         g->setHorizontalSpacing(12);
-        g->setColumnMinimumWidth(0, 260);
+        g->setColumnMinimumWidth(0, labelWidth);
         g->setColumnStretch(2, 1);
         return g;
     };
@@ -52,7 +52,7 @@ TFrameNFC::TFrameNFC(QWidget *parent) : TConfigFrame(std::make_unique<TNFCConfig
     nfc->setContentsMargins(0, 0, 0, 0);
     PanelOrvan = new QWidget(PanelNFC);
     PanelOrvan->setObjectName(QStringLiteral("PanelOrvan"));
-    auto *orvan = grid(PanelOrvan);
+    auto *orvan = grid(PanelOrvan, 260);
     LabelAID = MakeLabel(QStringLiteral("LabelAID"), QStringLiteral("Application ID (AID)"), PanelOrvan);
     EditAID = MakeHexEdit(QStringLiteral("EditAID"), 2 * NFC_AID_SIZE, QStringLiteral("hex, up to 12 bytes"), PanelOrvan);
     LabelFileNo = MakeLabel(QStringLiteral("LabelFileNo"), QStringLiteral("File number (1=default)"), PanelOrvan);
@@ -80,11 +80,12 @@ TFrameNFC::TFrameNFC(QWidget *parent) : TConfigFrame(std::make_unique<TNFCConfig
 
     PanelTraxID = new QWidget(content);
     PanelTraxID->setObjectName(QStringLiteral("PanelTraxID"));
-    auto *trax = grid(PanelTraxID);
+    auto *trax = grid(PanelTraxID, 180);
     LabelTraxID_AID = MakeLabel(QStringLiteral("LabelTraxID_AID"), QStringLiteral("Application ID (AID)"), PanelTraxID);
     EditTraxID_AID = MakeHexEdit(QStringLiteral("EditTraxID_AID"), 2 * NFC_TRAXID_AID_SIZE,
                                  QStringLiteral("hex, up to 16 bytes"), PanelTraxID);
-    EditTraxID_AID->setMinimumWidth(360);
+    // Room for all 32 digits of the longest AID.
+    EditTraxID_AID->setMinimumWidth(EditTraxID_AID->fontMetrics().horizontalAdvance(QString(34, QLatin1Char('0'))));
     LabelZoneSettings = new QLabel(PanelTraxID);
     LabelZoneSettings->setObjectName(QStringLiteral("LabelZoneSettings"));
     LabelZoneSettings->setText(
