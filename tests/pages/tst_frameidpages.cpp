@@ -38,19 +38,27 @@ QList<int> ShownRows(const QList<QLabel *> &labels, QGridLayout *grid)
     return rows;
 }
 
-// The rows that take any room once the layouts have placed them.
-QList<int> RowsWithHeight(QWidget *panel, int count)
+// Where each of `rows` sits once the layouts have placed the page, counted in row heights
+// from the top of its grid: shown rows stack without gaps when the k-th one is in slot k.
+QList<int> RowSlots(QWidget *panel, const QList<int> &rows, int rowHeight)
 {
     auto *grid = qobject_cast<QGridLayout *>(panel->layout());
     panel->window()->resize(900, 900);
     panel->window()->show();
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    QList<int> rows;
-    for (int row = 0; row < count; ++row)
-        if (grid->cellRect(row, 0).height() > 0)
-            rows << row;
-    return rows;
+    QList<int> places;
+    for (int row : rows)
+        places << grid->itemAtPosition(row, 1)->widget()->geometry().center().y() / rowHeight;
+    return places;
+}
+
+QList<int> Count(int n)
+{
+    QList<int> l;
+    for (int i = 0; i < n; ++i)
+        l << i;
+    return l;
 }
 
 void Load(TConfigFrame &frame, const QStringList &lines)
@@ -142,12 +150,8 @@ private slots:
         frame.EditULCAuth->setCurrentIndex(auth);
         QVERIFY(!frame.PanelMifare->isHidden());
         QCOMPARE(ShownRows(frame.RowLabels, frame.RowsMifare.Grid()), rows);
-        // Hidden rows between the first and the byte order take no room; the last row sits
-        // below everything and may keep its place.
-        QList<int> placed = RowsWithHeight(frame.PanelMifare, TFrameMifare::ROW_COUNT);
-        placed.removeAll(TFrameMifare::ROW_DATACONVERT);
-        rows.removeAll(TFrameMifare::ROW_DATACONVERT);
-        QCOMPARE(placed, rows);
+        // Hidden rows take no room: the shown ones follow each other.
+        QCOMPARE(RowSlots(frame.PanelMifare, rows, TFrameMifare::RowHeight), Count(int(rows.size())));
         for (int row = TFrameMifare::ROW_SECTORSELECT; row <= TFrameMifare::ROW_OFFSET; ++row)
             QCOMPARE(frame.RowsMifare.IsRowShown(row), rows.contains(row));
         frame.CheckEnabled->setChecked(false);
@@ -265,7 +269,7 @@ private slots:
         frame.EditReadMode->setCurrentIndex(mode);
         frame.EditKeyMode->setCurrentIndex(keyItem);
         QCOMPARE(ShownRows(frame.RowLabels, frame.RowsDesfire.Grid()), rows);
-        QCOMPARE(RowsWithHeight(frame.PanelDesfire, TFrameDesfire::ROW_COUNT), rows);
+        QCOMPARE(RowSlots(frame.PanelDesfire, rows, TFrameDesfire::RowHeight), Count(int(rows.size())));
     }
 
     // "3Key 3DES" takes a 48-digit key; a 32-digit key is then red, and the other way round.
