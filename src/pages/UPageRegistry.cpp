@@ -1,7 +1,11 @@
 #include "pages/UPageRegistry.h"
 
+#include "pages/UConfigApple.h"
+#include "pages/UConfigDesfire.h"
 #include "pages/UConfigLedCtrl.h"
 #include "pages/UConfigLowFreq.h"
+#include "pages/UConfigMifare.h"
+#include "pages/UConfigNFC.h"
 #include "pages/UConfigSerial.h"
 #include "pages/UConfigWiegMags.h"
 #include "pages/UPlaceholderPage.h"
@@ -21,12 +25,13 @@ const QList<TPageInfo> &PageRegistry()
     // Defaults of the shared byte as the pages' own defaults have them: NFC on, the others off.
     static const QList<TPageInfo> pages = {
         {1, QStringLiteral("BLE"), QStringLiteral("FrameBluetooth"), {}, 0x00, 0x00, false, nullptr},
-        {2, QStringLiteral("NFC"), QStringLiteral("FrameNFC"), {}, 0x10, 0x10, false, nullptr},
+        {2, QStringLiteral("NFC"), QStringLiteral("FrameNFC"), {}, 0x10, 0x10, false, &create<TNFCConfig>},
         {3, QStringLiteral("QR-CODE"), QStringLiteral("FrameBarcode"), {}, 0x00, 0x00, false, nullptr},
-        {4, QStringLiteral("DESFIRE"), QStringLiteral("FrameDesfire"), {}, 0x02, 0x00, false, nullptr},
-        {5, QStringLiteral("MIFARE"), QStringLiteral("FrameMifare"), {}, 0x01, 0x00, false, nullptr},
+        {4, QStringLiteral("DESFIRE"), QStringLiteral("FrameDesfire"), {}, 0x02, 0x00, false, &create<TDesfireConfig>},
+        {5, QStringLiteral("MIFARE"), QStringLiteral("FrameMifare"), {}, 0x01, 0x00, false, &create<TMifareConfig>},
         {6, QStringLiteral("LEGIC"), QStringLiteral("FrameLegic"), {}, 0x40, 0x00, true, nullptr},
-        {7, QStringLiteral("DIGITAL WALLET"), QStringLiteral("FrameApple"), {}, 0x00, 0x00, false, nullptr},
+        {7, QStringLiteral("DIGITAL WALLET"), QStringLiteral("FrameApple"), {}, 0x00, 0x00, false,
+         &create<TAppleConfig>},
         {8, QStringLiteral("OTHER ID TYPES"), QStringLiteral("FrameLowFreq"), {}, HF_LOWFREQ_PAGE, HF_VOSKCARD, false,
          &create<TLowFreqConfig>},
         {9, QStringLiteral("RS485 OUTPUT"), QStringLiteral("FrameSerial"), {}, 0x00, 0x00, false, &create<TSerialConfig>},

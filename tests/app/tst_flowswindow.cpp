@@ -11,6 +11,7 @@
 #include "app/ui/UMyListView.h"
 #include "link/UComm.h"
 #include "pages/ui/UConfigLowFreq.h"
+#include "pages/ui/UConfigNFC.h"
 #include "util/UGlobals.h"
 #include "util/UIniFile.h"
 #include "util/UPrompts.h"
@@ -152,6 +153,22 @@ private slots:
         QVERIFY(rig.lowFreq());
     }
 
+    // The NFC page's link to the zone settings of TRAXID credentials shows the Bluetooth page.
+    void nfcLinkShowsBluetoothPage()
+    {
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        ReaderModel = 5;
+        UserMode = 1;
+        rig.form.SelectPage(TFormMain::catNfc);
+        auto *nfc = dynamic_cast<TFrameNFC *>(rig.form.PageFrame(TFormMain::catNfc));
+        QVERIFY(nfc);
+        nfc->SetState(0);
+        QVERIFY(!nfc->LabelZoneSettings->isHidden());
+        emit nfc->LabelZoneSettings->linkActivated(QStringLiteral("zone"));
+        QCOMPARE(rig.form.ActivePage(), int(TFormMain::catBle));
+    }
+
     // A frame is built the first time its category is shown, and not before: until then the
     // page's model holds the configuration, and the frame shows what it holds. Building it is
     // no edit.
@@ -261,9 +278,8 @@ private slots:
         QVERIFY(!rig.lowFreq()->CheckOrvanQB->isChecked());
         QVERIFY(!rig.lowFreq()->CheckOrvanTK40->isChecked());
         QVERIFY(rig.lowFreq()->CheckICLASS->isChecked());
-        QCOMPARE(Received(rig.sim.process()),
-                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427", "0501", "0502", "0503",
-                              "0201"}));
+        // The lock query, then the list every page asks for (the shared byte once).
+        QCOMPARE(Received(rig.sim.process()), QStringList{"01FE"} + rig.form.Session().BuildReadList());
     }
 
     // The same document sent by the window and by zentactl reaches the reader as the same list.
@@ -465,9 +481,8 @@ private slots:
         QVERIFY(pressed);
         QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneRead});
         QVERIFY(rig.lowFreq()->CheckAWID->isChecked());
-        QCOMPARE(Received(rig.sim.process()),
-                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427", "0501", "0502", "0503",
-                              "0201"}));
+        // The lock query, then the list every page asks for (the shared byte once).
+        QCOMPARE(Received(rig.sim.process()), QStringList{"01FE"} + rig.form.Session().BuildReadList());
     }
 
     // READ on a locked reader with the password question cancelled: the edit on the page and

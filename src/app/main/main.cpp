@@ -9,6 +9,7 @@
 #include "link/UComm.h"
 #include "link/ui/UComm.h"
 #include "link/ui/USelCom.h"
+#include "pages/UMyFrame.h"
 #include "util/UGlobals.h"
 #include "util/UVersionInfo.h"
 #include "util/UPrompts.h"
@@ -81,7 +82,16 @@ bool ScheduleScreenshot(const QStringList &params, TFormMain *form)
     delay = delayGiven ? qBound(0, delay, 600000) : 1500;
     bool pageGiven = false;
     const int page = SwitchValue(params, QStringLiteral("screenshot-page")).toInt(&pageGiven);
-    QTimer::singleShot(delay, form, [form, file, page, pageGiven] {
+    bool modeGiven = false;
+    const int mode = SwitchValue(params, QStringLiteral("screenshot-mode")).toInt(&modeGiven);
+    QTimer::singleShot(delay, form, [form, file, page, pageGiven, mode, modeGiven] {
+        // Settings of the maker's mode (the digital wallet) are pictured without its password.
+        if (modeGiven && mode >= 0 && mode <= 2) {
+            UserMode = uint8_t(mode);
+            form->UpdateUI();
+            for (IMyFrame *f : form->Frames())
+                f->SetState(0);
+        }
         // The update pages and the console are Advanced mode's: the picture shows them there.
         if (pageGiven && !form->CategoryShown(page) && page >= TFormMain::catFirmware && page <= TFormMain::catConsole)
             form->UserModeClick(1);

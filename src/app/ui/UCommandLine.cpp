@@ -111,6 +111,7 @@ QString CommandLineHelp(const QString &dataFolder)
                "                      answered Yes/OK and printed)\n"
                "  --screenshot-delay=MS   wait this long first (default 1500)\n"
                "  --screenshot-page=N     show category N (0 ID LIST ... 15 CONSOLE) first\n"
+               "  --screenshot-mode=M     in user mode M (0 Simple, 1 Advanced, 2 Orvan)\n"
                "  -h, --help          print this help and exit\n"
                "  --version           print the version and exit\n"
                "\n"

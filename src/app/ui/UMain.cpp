@@ -144,6 +144,7 @@ TFormMain::~TFormMain()
 {
     FormDestroy();
     TConfigFrame::SetUserModeChangedHandler({});
+    TConfigFrame::SetSelectCategoryHandler({});
     // The pages and the list outlive this body by a moment (Qt deletes children afterwards);
     // nothing they do while going may call back into a window that is half gone.
     ListViewCategories->disconnect(this);
@@ -474,6 +475,8 @@ void TFormMain::FormCreate(const QStringList &params)
     // A double click on a page's advanced-mode hint switches to Advanced mode: the list then
     // shows the entries of that mode.
     TConfigFrame::SetUserModeChangedHandler([this] { UpdateUI(); });
+    // A link on one page to the settings of another shows that category.
+    TConfigFrame::SetSelectCategoryHandler([this](int category) { SelectPage(category); });
 
     if (Hooks.LoadSettings)
         Hooks.LoadSettings();

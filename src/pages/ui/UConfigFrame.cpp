@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <algorithm>
 
 void TClickLabel::mouseDoubleClickEvent(QMouseEvent *event)
 {
@@ -54,6 +55,23 @@ static std::function<void()> &userModeChangedHandler()
 void TConfigFrame::SetUserModeChangedHandler(std::function<void()> handler)
 {
     userModeChangedHandler() = std::move(handler);
+}
+
+static std::function<void(int)> &selectCategoryHandler()
+{
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+void TConfigFrame::SetSelectCategoryHandler(std::function<void(int category)> handler)
+{
+    selectCategoryHandler() = std::move(handler);
+}
+
+void TConfigFrame::SelectCategory(int category)
+{
+    if (auto &handler = selectCategoryHandler())
+        handler(category);
 }
 
 bool TConfigFrame::ShowAdvanced()
@@ -182,7 +200,12 @@ QList<TInvalidField> TConfigFrame::InvalidFields()
 
 void TConfigFrame::CheckInput(QLineEdit *edit, const TFieldSpec &field)
 {
-    FCheckedEdits.append({edit, field});
+    FCheckedEdits.append({edit, field, {}});
+}
+
+void TConfigFrame::CheckInput(QLineEdit *edit, const TFieldSpec &field, std::function<bool(const QString &)> redWhile)
+{
+    FCheckedEdits.append({edit, field, std::move(redWhile)});
 }
 
 void TConfigFrame::LoadConfig(TMemIniFile &F)
@@ -226,7 +249,7 @@ void TConfigFrame::UpdateView()
     for (const TWarning &w : FWarnings)
         w.label->setVisible((ReaderCapabilities & w.mask) == w.value);
     for (const TCheckedEdit &c : FCheckedEdits)
-        MarkInvalid(c.edit, !c.field.Accepts(c.edit->text()));
+        MarkInvalid(c.edit, !c.field.Accepts(c.edit->text()) || (c.redWhile && c.redWhile(c.edit->text())));
     if (FAdvancedHint)
         FAdvancedHint->setVisible(UserMode == 0);
 }
@@ -348,4 +371,19 @@ QLabel *MakeLabel(const QString &name, const QString &text, QWidget *parent)
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
     return l;
+}
+
+QLineEdit *MakeKeyEdit(const QString &name, int maxDigits, const QString &hint, QWidget *parent)
+{
+    QLineEdit *e = MakeHexEdit(name, maxDigits, hint, parent);
+    e->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    return e;
+}
+
+void SetTypingLimit(QLineEdit *edit, int digits, int capacity)
+{
+    // QLineEdit cuts its text to a smaller limit; a limit no smaller than the text never does.
+    const int limit = digits > 0 ? std::max<int>(digits, int(edit->text().size())) : capacity;
+    if (edit->maxLength() != limit)
+        edit->setMaxLength(std::min(limit, capacity));
 }

@@ -64,6 +64,9 @@ public:
     // Called after a double click on the advanced mode hint has set UserMode to 1, so the main
     // window can show what Advanced mode offers. Optional; one handler for all pages.
     static void SetUserModeChangedHandler(std::function<void()> handler);
+    // Called when a page asks the main window to show another category (a link on one page
+    // to the settings of another). Optional; one handler for all pages.
+    static void SetSelectCategoryHandler(std::function<void(int category)> handler);
 
     QLabel *AdvancedHint() const { return FAdvancedHint; }
 
@@ -105,6 +108,11 @@ protected:
     // An edit that shows a field as its document stores it: drawn red on every refresh while
     // the field does not take its text, and named by InvalidFields() then.
     void CheckInput(QLineEdit *edit, const TFieldSpec &field);
+    // The same, and drawn red as well while `redWhile` holds for its text (a key of a length
+    // the reader does not take is marked, yet still taken and sent).
+    void CheckInput(QLineEdit *edit, const TFieldSpec &field, std::function<bool(const QString &)> redWhile);
+    // Asks the main window to show category `category` (see SetSelectCategoryHandler).
+    static void SelectCategory(int category);
 
     // Controls that show one declared field as it stands; the frame fills them from the fields
     // before FieldsToControls and takes them in before ControlsToFields, and watches them.
@@ -132,6 +140,7 @@ private:
     struct TCheckedEdit {
         QLineEdit *edit;
         TFieldSpec field;
+        std::function<bool(const QString &)> redWhile; // may be empty
     };
     struct TBinding {
         QWidget *control;
@@ -161,3 +170,9 @@ QSpinBox *MakeSpin(const QString &name, int lo, int hi, int value, QWidget *pare
 // Hex digits only, at most `maxDigits`, in a fixed-pitch font.
 QLineEdit *MakeHexEdit(const QString &name, int maxDigits, const QString &hint, QWidget *parent);
 QLabel *MakeLabel(const QString &name, const QString &text, QWidget *parent);
+// A hex edit for a key: shown masked except while it is being edited.
+QLineEdit *MakeKeyEdit(const QString &name, int maxDigits, const QString &hint, QWidget *parent);
+// How many digits a person may type into a hex edit: `digits`, or no fewer than the edit holds
+// already, so text that came from a file or a reply is shown whole (and marked) rather than cut.
+// 0 leaves the limit at `capacity`.
+void SetTypingLimit(QLineEdit *edit, int digits, int capacity);

@@ -1,8 +1,12 @@
 #include "pages/ui/UPageFrames.h"
 
 #include "pages/UPageRegistry.h"
+#include "pages/ui/UConfigApple.h"
+#include "pages/ui/UConfigDesfire.h"
 #include "pages/ui/UConfigLedCtrl.h"
 #include "pages/ui/UConfigLowFreq.h"
+#include "pages/ui/UConfigMifare.h"
+#include "pages/ui/UConfigNFC.h"
 #include "pages/ui/UConfigSerial.h"
 #include "pages/ui/UConfigWiegMags.h"
 
@@ -33,6 +37,14 @@ TConfigFrame *CreatePageFrame(int category, QWidget *parent)
             return new TFrameWiegMags(parent);
         if (info.Section == QLatin1String("FrameLedCtrl"))
             return new TFrameLedCtrl(parent);
+        if (info.Section == QLatin1String("FrameMifare"))
+            return new TFrameMifare(parent);
+        if (info.Section == QLatin1String("FrameDesfire"))
+            return new TFrameDesfire(parent);
+        if (info.Section == QLatin1String("FrameNFC"))
+            return new TFrameNFC(parent);
+        if (info.Section == QLatin1String("FrameApple"))
+            return new TFrameApple(parent);
         return new TFramePlaceholder(info, parent);
     }
     return nullptr;
