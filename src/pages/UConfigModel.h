@@ -53,6 +53,8 @@ struct TFieldSpec {
     std::function<void(TConfigModel &, int)> Set;
     std::function<QByteArray(const TConfigModel &)> GetBytes; // every byte of the field
     std::function<void(TConfigModel &, const QByteArray &)> SetBytes; // cut or zero-filled to size
+    // Hex: a longer text is a usable value that is cut to Max bytes, not a damaged one.
+    bool CutLonger = false;
 
     static TFieldSpec Make(const QString &key, const QString &caption, TKind kind, int min, int max)
     {

@@ -1,6 +1,9 @@
 #include "pages/ui/UPageFrames.h"
 
 #include "pages/UPageRegistry.h"
+#include "pages/ui/UConfigBarcode.h"
+#include "pages/ui/UConfigBluetooth.h"
+#include "pages/ui/UConfigLegic.h"
 #include "pages/ui/UConfigLowFreq.h"
 
 #include <QLabel>
@@ -24,6 +27,12 @@ TConfigFrame *CreatePageFrame(int category, QWidget *parent)
             continue;
         if (info.Section == QLatin1String("FrameLowFreq"))
             return new TFrameLowFreq(parent);
+        if (info.Section == QLatin1String("FrameBluetooth"))
+            return new TFrameBluetooth(parent);
+        if (info.Section == QLatin1String("FrameBarcode"))
+            return new TFrameBarcode(parent);
+        if (info.Section == QLatin1String("FrameLegic"))
+            return new TFrameLegic(parent);
         return new TFramePlaceholder(info, parent);
     }
     return nullptr;
