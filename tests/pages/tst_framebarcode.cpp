@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QValidator>
 #include <QtTest>
 
 namespace {
@@ -86,8 +87,16 @@ private slots:
         TFrameBarcode frame;
         frame.CheckPrefix->setChecked(true);
         frame.EditPrefix->setFocus();
-        QTest::keyClicks(frame.EditPrefix, QString("AB") + QChar(0x20AC) + "CDEFGHIJK");
+        QTest::keyClicks(frame.EditPrefix, "ABCDEFGHIJK");
         QCOMPARE(frame.EditPrefix->text(), QString("ABCDEFGH"));
+        for (const QString &bad : {QString("A") + QChar(0x20AC), QString("A") + QChar(0)}) {
+            QString text = bad;
+            int pos = 0;
+            QCOMPARE(frame.EditSuffix->validator()->validate(text, pos), QValidator::Invalid);
+        }
+        QString latin1 = QString("\u00e4;#") + QChar(0xFF);
+        int pos = 0;
+        QCOMPARE(frame.EditSuffix->validator()->validate(latin1, pos), QValidator::Acceptable);
     }
 
     // The test panel runs the filter as the controls stand.

@@ -205,15 +205,17 @@ private slots:
     {
         TFrameLegic frame;
         frame.CheckEnabled1->setChecked(true);
+        // (Only the current tab's page is shown, so the test asks what the page hides.)
         for (const auto &s : frame.Search) {
-            QVERIFY(!s.S_STR_LEN->isVisibleTo(&frame));
-            QVERIFY(!s.LabelStrLen->isVisibleTo(&frame));
+            QVERIFY(s.S_STR_LEN->isHidden());
+            QVERIFY(s.LabelStrLen->isHidden());
         }
         frame.CheckEnabled3->setChecked(true);
         for (const auto &s : frame.Search) {
-            QVERIFY(s.S_STR_LEN->isVisibleTo(&frame));
-            QVERIFY(s.LabelStrLen->isVisibleTo(&frame));
+            QVERIFY(!s.S_STR_LEN->isHidden());
+            QVERIFY(!s.LabelStrLen->isHidden());
         }
+        QVERIFY(frame.Search[0].S_STR_LEN->isVisibleTo(&frame));
     }
 
     // A unique ID with size, left aligned, at address 0102: DTyp 2, address low byte first.
