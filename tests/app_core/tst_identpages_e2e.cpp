@@ -132,7 +132,7 @@ private slots:
             const QStringList legic = sent.filter(QRegularExpression("^048"));
             QCOMPARE(legic.size(), 7);
             QCOMPARE(legic.first(), QStringLiteral("048005"));
-            QVERIFY(sent.indexOf(legic.last()) < sent.indexOf(QRegularExpression("^0420")));
+            QVERIFY2(sent.indexOf(legic.last()) < sent.indexOf(QRegularExpression("0420.*")), qPrintable(sent.join(" ")));
         }
         QCOMPARE(sent.filter(QRegularExpression("^041[1-4]")).size(), traxId ? 4 : 0);
         QCOMPARE(sent.filter(QRegularExpression("^046")).size(), scanner ? 3 : 0);

@@ -181,6 +181,7 @@ private slots:
         frame.EditTxPower->setValue(power);
         frame.EditRangeFineTune->setValue(position);
         QCOMPARE(frame.DeviceNameReadOnly->text(), preview);
+        QVERIFY(shown(frame.DeviceNameReadOnly, &frame));
         QCOMPARE(frame.LabelDeviceName->text(), QString("Device name"));
         QVERIFY(!shown(frame.EditDeviceName, &frame));
         frame.Controls2Config();
@@ -225,6 +226,7 @@ private slots:
         QCOMPARE(shown(frame.LabelDeviceNameWarning, &frame), warned);
         QCOMPARE(frame.EditDeviceName->styleSheet().contains("color"), warned);
         QVERIFY(frame.DeviceNameReadOnly->text().isEmpty());
+        QVERIFY(!shown(frame.DeviceNameReadOnly, &frame));
         frame.CheckNameRange->setChecked(true);
         QVERIFY(!shown(frame.LabelDeviceNameWarning, &frame));
     }

@@ -183,10 +183,7 @@ TFrameBarcode::TFrameBarcode(QWidget *parent) : TConfigFrame(std::make_unique<TB
     // The sample is no setting: it only runs the test.
     connect(EditTestQR, &QLineEdit::textChanged, this, [this] { RunTest(); });
     connect(PanelTestButton, &TClickPanel::clicked, this, [this] { PanelTest2->setVisible(PanelTest2->isHidden()); });
-    connect(PanelTestTitle, &TClickPanel::clicked, this, [this] {
-        UserMode = 1;
-        SetState(0);
-    });
+    connect(PanelTestTitle, &TClickPanel::clicked, this, [this] { SwitchToAdvanced(); });
 
     Config2Controls();
 }

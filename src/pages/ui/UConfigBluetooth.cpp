@@ -351,6 +351,9 @@ void TFrameBluetooth::UpdateControls()
     LabelDeviceName->setText(defaultName ? QStringLiteral("Device name")
                                          : QStringLiteral("Device name text string (max 8 characters)"));
     EditDeviceName->setVisible(!defaultName);
+    // The preview is empty without the default name; an empty box above the name edit
+    // would only look like a second name.
+    DeviceNameReadOnly->setVisible(defaultName);
     DeviceNameReadOnly->setText(defaultName ? TBluetoothConfig::DefaultNamePreview(
                                                   FunctionLetter(), EditTxPower->value(), EditRangeFineTune->value(),
                                                   EditProfile->currentText().isEmpty() ? QChar()

@@ -71,8 +71,18 @@ TFrameLegic::TFrameLegic(QWidget *parent) : TConfigFrame(std::make_unique<TLegic
         Window[size_t(i)] = BuildWindowTab(i);
         PageControlDW->addTab(Window[size_t(i)].tab, QStringLiteral("DATA %1").arg(QChar('A' + i)));
     }
-    tabs->addWidget(PageControlSP);
-    tabs->addWidget(PageControlDW);
+    // The window styles its own page tabs wide; these tab groups sit inside a page and
+    // must show three tabs side by side.
+    const QString tabStyle = QStringLiteral(
+        "QTabBar::tab { min-width: 80px; height: 28px; padding: 0 16px; margin-right: 2px; background: #E9ECEF;"
+        " color: #2B3038; font-weight: bold; border: 1px solid #D3D7DC; border-bottom: none;"
+        " border-top-left-radius: 4px; border-top-right-radius: 4px; }"
+        "QTabBar::tab:selected { background: palette(window); border-top: 3px solid #FF8700; }");
+    for (QTabWidget *t : {PageControlSP, PageControlDW}) {
+        t->setStyleSheet(tabStyle);
+        t->setUsesScrollButtons(false);
+        tabs->addWidget(t);
+    }
     page->addWidget(MainScrollBox);
     page->addStretch(1);
 
