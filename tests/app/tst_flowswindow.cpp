@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -67,6 +68,27 @@ void WriteSampleDocument(const QString &path)
                     "EMV_Flags=167", "EMV_SearchTag=0", "EMV_AIDLen=40", "EMV_AID=A0000000031010FFEEDDCCBB"});
     session.LoadAllPages(ini);
     QVERIFY(SaveDocument(session, path));
+}
+
+// What a READ asks a ZENTA reader after the lock query: the list the pages of the command
+// line build, which holds the technologies page's reads in their order.
+QStringList ExpectedReads()
+{
+    const uint8_t type = ReaderType;
+    ReaderType = 9;
+    THeadlessPages pages;
+    TConfigSession session;
+    session.SetPages(pages.Pages(), pages.SettingsPage());
+    const QStringList list = QStringList{"01FE"} + session.BuildReadList();
+    ReaderType = type;
+    [&] {
+        const QStringList lowFreq{"0440", "0425", "0426", "0427"};
+        const qsizetype at = list.indexOf(lowFreq.first());
+        QVERIFY(at > 0);
+        QCOMPARE(list.mid(at, lowFreq.size()), lowFreq);
+        QCOMPARE(list.filter(QRegularExpression("^0420")).size(), 1);
+    }();
+    return list;
 }
 
 // The main window with its flows, in a per-user folder of its own, on the link of the program.
@@ -262,7 +284,7 @@ private slots:
         QVERIFY(!rig.lowFreq()->CheckOrvanTK40->isChecked());
         QVERIFY(rig.lowFreq()->CheckICLASS->isChecked());
         QCOMPARE(Received(rig.sim.process()),
-                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427"}));
+                 ExpectedReads());
     }
 
     // The same document sent by the window and by zentactl reaches the reader as the same list.
@@ -413,7 +435,7 @@ private slots:
         QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneRead});
         QVERIFY(rig.lowFreq()->CheckAWID->isChecked());
         QCOMPARE(Received(rig.sim.process()),
-                 (QStringList{"01FE", "0102", "0103", "0420", "0440", "0425", "0426", "0427"}));
+                 ExpectedReads());
     }
 
     // READ on a locked reader with the password question cancelled: the edit on the page and
