@@ -34,7 +34,7 @@ bool TFieldSpec::Accepts(const QString &text, QString *reason) const
             why = QStringLiteral("not hexadecimal");
         else if (text.size() % 2 != 0)
             why = QStringLiteral("an odd number of hex digits (whole bytes only)");
-        else if (text.size() > 2 * Max)
+        else if (text.size() > 2 * Max && !CutLonger)
             why = QStringLiteral("more than %1 bytes").arg(Max);
     }
     if (reason)

@@ -60,6 +60,8 @@ struct TFieldSpec {
     QString DefaultText;
     // Text: the characters a document's value may hold; empty takes every character.
     std::function<bool(QChar)> TextChars;
+    // Hex: a longer text is a usable value that is cut to Max bytes, not a damaged one.
+    bool CutLonger = false;
 
     static TFieldSpec Make(const QString &key, const QString &caption, TKind kind, int min, int max)
     {

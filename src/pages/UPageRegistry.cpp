@@ -1,8 +1,11 @@
 #include "pages/UPageRegistry.h"
 
 #include "pages/UConfigApple.h"
+#include "pages/UConfigBarcode.h"
+#include "pages/UConfigBluetooth.h"
 #include "pages/UConfigDesfire.h"
 #include "pages/UConfigLedCtrl.h"
+#include "pages/UConfigLegic.h"
 #include "pages/UConfigLowFreq.h"
 #include "pages/UConfigMifare.h"
 #include "pages/UConfigNFC.h"
@@ -24,12 +27,12 @@ const QList<TPageInfo> &PageRegistry()
 {
     // Defaults of the shared byte as the pages' own defaults have them: NFC on, the others off.
     static const QList<TPageInfo> pages = {
-        {1, QStringLiteral("BLE"), QStringLiteral("FrameBluetooth"), {}, 0x00, 0x00, false, nullptr},
+        {1, QStringLiteral("BLE"), QStringLiteral("FrameBluetooth"), {}, 0x00, 0x00, false, &create<TBluetoothConfig>},
         {2, QStringLiteral("NFC"), QStringLiteral("FrameNFC"), {}, 0x10, 0x10, false, &create<TNFCConfig>},
-        {3, QStringLiteral("QR-CODE"), QStringLiteral("FrameBarcode"), {}, 0x00, 0x00, false, nullptr},
+        {3, QStringLiteral("QR-CODE"), QStringLiteral("FrameBarcode"), {}, 0x00, 0x00, false, &create<TBarcodeConfig>},
         {4, QStringLiteral("DESFIRE"), QStringLiteral("FrameDesfire"), {}, 0x02, 0x00, false, &create<TDesfireConfig>},
         {5, QStringLiteral("MIFARE"), QStringLiteral("FrameMifare"), {}, 0x01, 0x00, false, &create<TMifareConfig>},
-        {6, QStringLiteral("LEGIC"), QStringLiteral("FrameLegic"), {}, 0x40, 0x00, true, nullptr},
+        {6, QStringLiteral("LEGIC"), QStringLiteral("FrameLegic"), {}, 0x40, 0x00, true, &create<TLegicConfig>},
         {7, QStringLiteral("DIGITAL WALLET"), QStringLiteral("FrameApple"), {}, 0x00, 0x00, false,
          &create<TAppleConfig>},
         {8, QStringLiteral("OTHER ID TYPES"), QStringLiteral("FrameLowFreq"), {}, HF_LOWFREQ_PAGE, HF_VOSKCARD, false,

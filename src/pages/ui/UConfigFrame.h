@@ -103,6 +103,9 @@ protected:
     // The grey "« Select Advanced user mode ... »" hint (`LabelAdvanced`), shown while
     // UserMode is 0; the page places it at its bottom.
     QLabel *CreateAdvancedHint();
+    // What a double click on the advanced mode hint does (UserMode 1, SetState(0), the main
+    // window told), for a page that offers another place to click.
+    void SwitchToAdvanced() { AdvancedHintDoubleClicked(); }
     // A red edit while its text has a length the page does not take.
     static void MarkInvalid(QWidget *edit, bool invalid);
     // An edit that shows a field as its document stores it: drawn red on every refresh while

@@ -2,8 +2,11 @@
 
 #include "pages/UPageRegistry.h"
 #include "pages/ui/UConfigApple.h"
+#include "pages/ui/UConfigBarcode.h"
+#include "pages/ui/UConfigBluetooth.h"
 #include "pages/ui/UConfigDesfire.h"
 #include "pages/ui/UConfigLedCtrl.h"
+#include "pages/ui/UConfigLegic.h"
 #include "pages/ui/UConfigLowFreq.h"
 #include "pages/ui/UConfigMifare.h"
 #include "pages/ui/UConfigNFC.h"
@@ -45,6 +48,12 @@ TConfigFrame *CreatePageFrame(int category, QWidget *parent)
             return new TFrameNFC(parent);
         if (info.Section == QLatin1String("FrameApple"))
             return new TFrameApple(parent);
+        if (info.Section == QLatin1String("FrameBluetooth"))
+            return new TFrameBluetooth(parent);
+        if (info.Section == QLatin1String("FrameBarcode"))
+            return new TFrameBarcode(parent);
+        if (info.Section == QLatin1String("FrameLegic"))
+            return new TFrameLegic(parent);
         return new TFramePlaceholder(info, parent);
     }
     return nullptr;
