@@ -1,5 +1,6 @@
 #include "pages/UPageRegistry.h"
 
+#include "pages/UConfigAppl.h"
 #include "pages/UConfigLowFreq.h"
 #include "pages/UPlaceholderPage.h"
 
@@ -31,7 +32,7 @@ const QList<TPageInfo> &PageRegistry()
          {QStringLiteral("FrameWiegand"), QStringLiteral("FrameMagstripe")}, 0x00, 0x00, false, nullptr},
         {11, QStringLiteral("LED/BUZZER"), QStringLiteral("FrameLedCtrl"), {}, 0x00, 0x00, false, nullptr},
         {12, QStringLiteral("SETTINGS"), QStringLiteral("FrameApplSettings"),
-         {QStringLiteral("CustCodes"), QStringLiteral("IDSourceList")}, 0x00, 0x00, false, nullptr},
+         {QStringLiteral("CustCodes"), QStringLiteral("IDSourceList")}, 0x00, 0x00, false, &create<TApplSettingsConfig>},
     };
     return pages;
 }
