@@ -1,6 +1,7 @@
 #include "pages/ui/UPageFrames.h"
 
 #include "pages/UPageRegistry.h"
+#include "pages/ui/UConfigAppl.h"
 #include "pages/ui/UConfigLowFreq.h"
 
 #include <QLabel>
@@ -24,6 +25,8 @@ TConfigFrame *CreatePageFrame(int category, QWidget *parent)
             continue;
         if (info.Section == QLatin1String("FrameLowFreq"))
             return new TFrameLowFreq(parent);
+        if (info.Section == QLatin1String("FrameApplSettings"))
+            return new TFrameApplSettings(parent);
         return new TFramePlaceholder(info, parent);
     }
     return nullptr;
