@@ -1,6 +1,7 @@
 #include "app/ui/UMain.h"
 
 #include "app/UConfigFlows.h"
+#include "app/ui/UEditCustCodes.h"
 #include "app/ui/UIcons.h"
 #include "app/ui/UMenuStyle.h"
 #include "app/ui/UMyListView.h"
@@ -8,6 +9,7 @@
 #include "dialogs/ui/UAbout.h"
 #include "pages/UMyFrame.h"
 #include "pages/UPageRegistry.h"
+#include "pages/ui/UConfigAppl.h"
 #include "pages/ui/UConfigFrame.h"
 #include "pages/ui/UConfigLowFreq.h"
 #include "pages/ui/UEmptyFrame.h"
@@ -144,6 +146,7 @@ TFormMain::~TFormMain()
 {
     FormDestroy();
     TConfigFrame::SetUserModeChangedHandler({});
+    TFrameApplSettings::SetCustCodeEditor({});
     // The pages and the list outlive this body by a moment (Qt deletes children afterwards);
     // nothing they do while going may call back into a window that is half gone.
     ListViewCategories->disconnect(this);
@@ -474,6 +477,8 @@ void TFormMain::FormCreate(const QStringList &params)
     // A double click on a page's advanced-mode hint switches to Advanced mode: the list then
     // shows the entries of that mode.
     TConfigFrame::SetUserModeChangedHandler([this] { UpdateUI(); });
+    // The customer-code editor draws with this window's list view and menus.
+    TFrameApplSettings::SetCustCodeEditor(&TFormEditCustCodes::Execute);
 
     if (Hooks.LoadSettings)
         Hooks.LoadSettings();
