@@ -79,11 +79,15 @@ void TApplSettingsConfig::Normalize()
 
 bool TApplSettingsConfig::IsValidPassword(const QString &password, QString *reason)
 {
+    // The edit takes digits only, but a password also comes from the unlock (what the reader
+    // took) and from documents: whatever travels as text in the command is kept. A control
+    // character would end the command early, a character beyond ASCII may reach the reader
+    // as another one.
     QString why;
-    if (!std::all_of(password.cbegin(), password.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
-        why = QStringLiteral("not digits only");
+    if (!std::all_of(password.cbegin(), password.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }))
+        why = QStringLiteral("a character that cannot be sent");
     else if (password.size() > UnlockPasswordMaxLength)
-        why = QStringLiteral("more than %1 digits").arg(UnlockPasswordMaxLength);
+        why = QStringLiteral("more than %1 characters").arg(UnlockPasswordMaxLength);
     if (reason)
         *reason = why;
     return why.isEmpty();
@@ -156,8 +160,8 @@ QList<TInvalidField> TApplSettingsConfig::CheckConfig(const TMemIniFile &F) cons
 
 QList<TInvalidField> TApplSettingsConfig::InvalidFields() const
 {
-    // The password goes out as text in its command: whatever put it in the page (a document,
-    // the password the unlock learned, the edit), only digits may go.
+    // The password goes out as text in its command, whatever put it in the page (a document,
+    // the password the unlock learned, the edit).
     QList<TInvalidField> invalid = TConfigModel::InvalidFields();
     QString reason;
     if (!IsValidPassword(UnlockPassword, &reason))

@@ -55,7 +55,8 @@ public:
     void PrepareTransmit(QStringList &commands) const override;
     void PrepareReceive(QStringList &commands) const override;
 
-    // Digits only, at most 20 of them (the empty password is none).
+    // At most 20 printable ASCII characters (the empty password is none). The edit offers
+    // digits only; a password the unlock learned or a document holds may be any such text.
     static bool IsValidPassword(const QString &password, QString *reason = nullptr);
     // The hold time edit's value (seconds) as the field stores it: tenths, rounded, so 0.3
     // is 3 and not the 2 that 0.3 * 10 truncated would give.

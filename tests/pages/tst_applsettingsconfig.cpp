@@ -405,8 +405,10 @@ private slots:
         QTest::newRow("fine") << QStringList{"[FrameApplSettings]", "UnlockPassword=12345678901234567890", "[CustCodes]",
                                              "CustCode000=16777215", "[IDSourceList]", "IDSource003=255"}
                               << QStringList{};
-        QTest::newRow("password with a letter") << QStringList{"[FrameApplSettings]", "UnlockPassword=12a4"}
-                                                << QStringList{"UnlockPassword"};
+        QTest::newRow("password with letters and a blank") << QStringList{"[FrameApplSettings]", "UnlockPassword=se cret"}
+                                                           << QStringList{};
+        QTest::newRow("password beyond ASCII") << QStringList{"[FrameApplSettings]", "UnlockPassword=caf\u00E9"}
+                                               << QStringList{"UnlockPassword"};
         QTest::newRow("password of 21 digits") << QStringList{"[FrameApplSettings]", "UnlockPassword=123456789012345678901"}
                                                << QStringList{"UnlockPassword"};
         QTest::newRow("threshold -129") << QStringList{"[FrameApplSettings]", "HeaterThreshold=-129"}
@@ -429,22 +431,22 @@ private slots:
         QTEST(keys, "keys");
     }
 
-    // A password that cannot go out as it stands (the unlock learned one with letters) keeps
-    // the send back, naming the field.
+    // A password that cannot go out as it stands keeps the send back, naming the field; one
+    // with letters (a reader's password set elsewhere, learned by the unlock) goes as it is.
     void passwordFromNoticeChecked()
     {
         THeadlessPage page(std::make_unique<TApplSettingsConfig>());
-        page.OnReceive(0x8200, QStringLiteral("secret"), nullptr, 0);
+        page.OnReceive(0x8200, QStringLiteral("123456789012345678901"), nullptr, 0);
         page.Controls2Config();
         const QList<TInvalidField> invalid = page.InvalidFields();
         QCOMPARE(invalid.size(), 1);
         QCOMPARE(invalid.first().Field, QStringLiteral("Configuration password"));
-        QCOMPARE(invalid.first().Reason, QStringLiteral("not digits only"));
-        page.OnReceive(0x8200, QStringLiteral("4711"), nullptr, 0);
+        QCOMPARE(invalid.first().Reason, QStringLiteral("more than 20 characters"));
+        page.OnReceive(0x8200, QStringLiteral("secret"), nullptr, 0);
         QVERIFY(page.InvalidFields().isEmpty());
         QStringList writes;
         page.PrepareTransmit(writes);
-        QCOMPARE(writes.first(), QStringLiteral("02004711"));
+        QCOMPARE(writes.first(), QStringLiteral("0200secret"));
     }
 
     // A second model of the page (the frame's own, before it takes the running model over)

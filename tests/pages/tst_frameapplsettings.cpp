@@ -176,8 +176,8 @@ private slots:
         QCOMPARE(frame.EditHoldTime->maximum(), 25.5);
     }
 
-    // Typing takes digits only, 20 at most; a password from elsewhere that the page cannot
-    // send is shown whole, red, and keeps the send back.
+    // Typing takes digits only, 20 at most; a password from elsewhere is shown whole, and red
+    // (keeping the send back) when it cannot be sent.
     void passwordEdit()
     {
         TFrameApplSettings frame;
@@ -191,9 +191,16 @@ private slots:
         QCOMPARE(Writes(frame).first(), QStringLiteral("020012345678901234567890"));
         QVERIFY(frame.InvalidFields().isEmpty());
 
+        // Learned from the unlock: shown whole; letters go, more than 20 characters do not.
         frame.OnReceive(0x8200, QStringLiteral("secret"), nullptr, 0);
         frame.Config2Controls();
         QCOMPARE(frame.EditUnlocKPassword->text(), QStringLiteral("secret"));
+        QVERIFY(frame.EditUnlocKPassword->styleSheet().isEmpty());
+        frame.Controls2Config();
+        QVERIFY(frame.InvalidFields().isEmpty());
+        frame.OnReceive(0x8200, QStringLiteral("123456789012345678901"), nullptr, 0);
+        frame.Config2Controls();
+        QCOMPARE(frame.EditUnlocKPassword->text(), QStringLiteral("123456789012345678901"));
         QVERIFY(!frame.EditUnlocKPassword->styleSheet().isEmpty());
         frame.Controls2Config();
         QCOMPARE(frame.InvalidFields().size(), 1);

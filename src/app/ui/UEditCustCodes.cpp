@@ -47,7 +47,7 @@ TFormEditCustCodes::TFormEditCustCodes(QWidget *parent) : QDialog(parent)
     ListView1->BandColor = QColor(0xF0, 0xF0, 0xF0);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setMinimumSize(260, 35 * 8);
+    ListView1->setMinimumSize(300, 35 * 8);
     layout->addWidget(ListView1, 1);
 
     auto *buttons = new QHBoxLayout;

@@ -36,9 +36,10 @@ QLabel *MakeLink(const QString &name, const QString &text, QWidget *parent)
 
 QLabel *MakeNote(const QString &name, const QString &text, QWidget *parent)
 {
+    // One line beside its control: a note wrapped into the room left over reads as a column
+    // of fragments.
     auto *l = MakeLabel(name, text, parent);
     l->setStyleSheet(QStringLiteral("color: gray;"));
-    l->setWordWrap(true);
     return l;
 }
 
@@ -256,7 +257,7 @@ void TFrameApplSettings::UpdateControls()
     QString reason;
     const bool password = TApplSettingsConfig::IsValidPassword(EditUnlocKPassword->text(), &reason);
     MarkInvalid(EditUnlocKPassword, !password);
-    EditUnlocKPassword->setToolTip(password ? QString() : QStringLiteral("The password is %1").arg(reason));
+    EditUnlocKPassword->setToolTip(password ? QString() : QStringLiteral("The password has %1").arg(reason));
 }
 
 bool TFrameApplSettings::EditCustCodes()
