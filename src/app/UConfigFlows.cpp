@@ -11,6 +11,8 @@
 uint32_t UnlockChallenge = 0;
 
 const QString TConfigSession::UnlockTitle = QStringLiteral("Unlock configuration");
+const QString TConfigSession::RemovePasswordQuestion =
+    QStringLiteral("This configuration has no password: sending it removes the reader's configuration password. Continue?");
 
 namespace {
 
@@ -165,6 +167,7 @@ bool TConfigSession::UnlockConfig(bool update, bool accept_noreply)
 
 bool TConfigSession::DoUnlockConfig(bool update, bool accept_noreply)
 {
+    FWasLocked = false;
     if (!Transmit(QStringLiteral("01FE"), false)) {
         if (accept_noreply)
             return true;
@@ -172,6 +175,7 @@ bool TConfigSession::DoUnlockConfig(bool update, bool accept_noreply)
         return false;
     }
     bool unlocked = ConfigLockState > 0;
+    FWasLocked = !unlocked;
     if (ConfigLockState == 1 && update)
         NotifyPassword(QString());
 
@@ -277,11 +281,17 @@ bool TConfigSession::SendConfiguration()
     TCommLink *link = Link();
     if (!link)
         return false;
+    QStringList usage;
+    const QStringList commands = BuildSendList(&usage);
+    // The password command without a password removes the reader's password. For a reader
+    // that had none that is nothing; a reader that was just opened with its password would
+    // stand open afterwards, which the person sending must want.
+    if (FWasLocked && commands.contains(QStringLiteral("0200")) &&
+        Prompts().MessageDlg(RemovePasswordQuestion, TMsgType::Confirmation, mbYes | mbNo) != mrYes)
+        return false;
     bool ok = false;
     {
         THourglass hourglass;
-        QStringList usage;
-        const QStringList commands = BuildSendList(&usage);
         ok = link->TransmitAll(commands);
         if (ok && ReportUsage)
             ReportUsage(usage);

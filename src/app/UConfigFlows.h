@@ -27,6 +27,8 @@ public:
     static constexpr int PasswordNotice = 0x8200;
     // The key-code dialog has one title wherever the lock is opened with a response code.
     static const QString UnlockTitle;
+    // Asked before a send that would remove the password of a reader that was locked.
+    static const QString RemovePasswordQuestion;
 
     // With no link of its own the session uses the program's link (CommLink()).
     explicit TConfigSession(TCommLink *link = nullptr);
@@ -73,7 +75,9 @@ public:
     // True when every command succeeded or was skipped with Ignore (and "Done." was shown).
     // The read resets the pages (InitAllPages(false)) once the configuration is unlocked, so
     // a cancelled password question leaves every edit in place. A send takes the controls in
-    // and refuses, naming page and field, while a page holds a value it cannot send.
+    // and refuses, naming page and field, while a page holds a value it cannot send; to a
+    // reader that was locked it sends a configuration without a password (which removes the
+    // reader's password) only after RemovePasswordQuestion was answered with Yes.
     bool ReadConfiguration();
     bool SendConfiguration();
     // True when the reader took "02FC" and the pages hold the defaults.
@@ -96,4 +100,6 @@ private:
     QList<IMyFrame *> FPages;
     IMyFrame *FSettingsPage = nullptr;
     bool FBusy = false;
+    // The last unlock found the reader locked and asked for its password.
+    bool FWasLocked = false;
 };

@@ -1,5 +1,6 @@
 #include "pages/UPageRegistry.h"
 
+#include "pages/UConfigAppl.h"
 #include "pages/UConfigApple.h"
 #include "pages/UConfigBarcode.h"
 #include "pages/UConfigBluetooth.h"
@@ -42,7 +43,7 @@ const QList<TPageInfo> &PageRegistry()
          {QStringLiteral("FrameWiegand"), QStringLiteral("FrameMagstripe")}, 0x00, 0x00, false, &create<TWiegMagsConfig>},
         {11, QStringLiteral("LED/BUZZER"), QStringLiteral("FrameLedCtrl"), {}, 0x00, 0x00, false, &create<TLedCtrlConfig>},
         {12, QStringLiteral("SETTINGS"), QStringLiteral("FrameApplSettings"),
-         {QStringLiteral("CustCodes"), QStringLiteral("IDSourceList")}, 0x00, 0x00, false, nullptr},
+         {QStringLiteral("CustCodes"), QStringLiteral("IDSourceList")}, 0x00, 0x00, false, &create<TApplSettingsConfig>},
     };
     return pages;
 }

@@ -532,6 +532,56 @@ private slots:
         QCOMPARE(rig.prompts.messageTexts(), QStringList{kDoneSent});
         QCOMPARE(Received(rig.sim.process()).filter(QRegularExpression("^0427A102ABCD")).size(), 1);
     }
+
+    // SEND to a reader that asked for its password, with no password on the settings page:
+    // the window asks before the password is removed; No sends nothing, Yes sends it all.
+    void sendAsksBeforeRemovingPassword_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("No") << int(mrNo) << false;
+        QTest::newRow("Yes") << int(mrYes) << true;
+    }
+    void sendAsksBeforeRemovingPassword()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, sent);
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        QVERIFY(rig.connect({"--password", "4711", "--dump"}));
+        rig.prompts.answerInput(QStringLiteral("4711"));
+        rig.prompts.answerMessage(answer);
+
+        rig.form.SendClick();
+        QStringList questions;
+        for (const auto &s : rig.prompts.shown)
+            if (s.type == TMsgType::Confirmation)
+                questions << s.text;
+        QCOMPARE(questions, QStringList{QStringLiteral("This configuration has no password: sending it removes the "
+                                                       "reader's configuration password. Continue?")});
+        const QStringList received = Received(rig.sim.process());
+        if (sent) {
+            QCOMPARE(rig.prompts.messageTexts().last(), kDoneSent);
+            QCOMPARE(received.filter(QRegularExpression("^0200")), QStringList{"0200"});
+        } else {
+            QCOMPARE(received, (QStringList{"01FE", "01FF4711"}));
+            QVERIFY(!rig.prompts.messageTexts().contains(kDoneSent));
+        }
+    }
+
+    // After a READ the settings page holds the password the unlock learned: SEND keeps it and
+    // asks nothing.
+    void sendAfterReadKeepsPassword()
+    {
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        QVERIFY(rig.connect({"--password", "4711", "--dump"}));
+        rig.prompts.answerInput(QStringLiteral("4711"));
+        rig.form.ReadClick();
+        rig.form.SendClick();
+        QCOMPARE(rig.prompts.messageTexts(), (QStringList{kDoneRead, kDoneSent}));
+        QCOMPARE(Received(rig.sim.process()).filter(QRegularExpression("^0200")), QStringList{"02004711"});
+    }
 };
 
 ZTEST_REGISTER(TestFlowsWindow)

@@ -200,7 +200,8 @@ private slots:
             const QString state = dir.filePath(QStringLiteral("store%1.txt").arg(i));
             TReaderSimProcess sim;
             QVERIFY(sim.start({"--state", state, "--password", "pw"}));
-            const TToolRun r = Run({"send", doc, "--port", sim.device(), "--password", "pw"});
+            // The document has no password: the readers' own goes with the send.
+            const TToolRun r = Run({"send", doc, "--port", sim.device(), "--password", "pw", "--remove-password"});
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
             stores << QString::fromLatin1(ReadAll(state));
         }

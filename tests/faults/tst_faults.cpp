@@ -351,6 +351,9 @@ private:
         const qsizetype pw = simArgs.indexOf(QStringLiteral("--password"));
         if (pw >= 0 && (op == QLatin1String("read") || op == QLatin1String("send")))
             args << QStringLiteral("--password") << simArgs.value(pw + 1);
+        // The document the sends use has no password: the reader's goes with it.
+        if (pw >= 0 && op == QLatin1String("send"))
+            args << QStringLiteral("--remove-password");
         const TToolRun r = RunTool(QStringLiteral("zentactl"), args);
         // -1 would be a crash or a hang.
         QVERIFY2(r.exitCode == (ok ? 0 : 1), qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.err)));

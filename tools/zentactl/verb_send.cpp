@@ -10,6 +10,29 @@ using namespace zentactl;
 
 namespace {
 
+// The password prompts, and the question before a send that would remove the password of a
+// locked reader: answered by --remove-password, refused with advice without it.
+class TSendPrompts : public TPasswordPrompts {
+public:
+    TSendPrompts(const QString &password, bool given, bool removePassword)
+        : TPasswordPrompts(password, given), FRemovePassword(removePassword)
+    {
+    }
+    int MessageDlg(const QString &text, TMsgType type, int buttons, const QString &caption = QString()) override
+    {
+        if (text != TConfigSession::RemovePasswordQuestion)
+            return TPasswordPrompts::MessageDlg(text, type, buttons, caption);
+        if (FRemovePassword)
+            return mrYes;
+        PrintError(QStringLiteral("Error: the document has no configuration password: sending it removes the reader's "
+                                  "configuration password (give --remove-password to send it anyway)"));
+        return mrNo;
+    }
+
+private:
+    bool FRemovePassword;
+};
+
 int RunSend(const QStringList &args)
 {
     QCommandLineParser parser;
@@ -20,6 +43,9 @@ int RunSend(const QStringList &args)
         "document, run it once per reader."));
     AddLinkOptions(parser);
     AddPasswordOption(parser);
+    parser.addOption({QStringLiteral("remove-password"),
+                      QStringLiteral("Send a document without a configuration password to a reader that is locked, "
+                                     "which removes the reader's password. Without it such a send is refused.")});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The configuration document to send."),
                                  QStringLiteral("FILE.rcf"));
     int code = ExitOk;
@@ -36,7 +62,8 @@ int RunSend(const QStringList &args)
         return ExitFailed;
     }
 
-    TPasswordPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
+    TSendPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")),
+                         parser.isSet(QStringLiteral("remove-password")));
     TPromptsScope scope(&prompts);
     TReaderSession reader;
     // The document first: a file that cannot be used ends the run before the reader is touched.

@@ -1,6 +1,7 @@
 #include "app/ui/UMain.h"
 
 #include "app/UConfigFlows.h"
+#include "app/ui/UEditCustCodes.h"
 #include "app/ui/UIcons.h"
 #include "app/ui/UMenuStyle.h"
 #include "app/ui/UMyListView.h"
@@ -8,6 +9,7 @@
 #include "dialogs/ui/UAbout.h"
 #include "pages/UMyFrame.h"
 #include "pages/UPageRegistry.h"
+#include "pages/ui/UConfigAppl.h"
 #include "pages/ui/UConfigFrame.h"
 #include "pages/ui/UConfigLowFreq.h"
 #include "pages/ui/UEmptyFrame.h"
@@ -145,6 +147,7 @@ TFormMain::~TFormMain()
     FormDestroy();
     TConfigFrame::SetUserModeChangedHandler({});
     TConfigFrame::SetSelectCategoryHandler({});
+    TFrameApplSettings::SetCustCodeEditor({});
     // The pages and the list outlive this body by a moment (Qt deletes children afterwards);
     // nothing they do while going may call back into a window that is half gone.
     ListViewCategories->disconnect(this);
@@ -477,6 +480,8 @@ void TFormMain::FormCreate(const QStringList &params)
     TConfigFrame::SetUserModeChangedHandler([this] { UpdateUI(); });
     // A link on one page to the settings of another shows that category.
     TConfigFrame::SetSelectCategoryHandler([this](int category) { SelectPage(category); });
+    // The customer-code editor draws with this window's list view and menus.
+    TFrameApplSettings::SetCustCodeEditor(&TFormEditCustCodes::Execute);
 
     if (Hooks.LoadSettings)
         Hooks.LoadSettings();

@@ -1,6 +1,7 @@
 #include "pages/ui/UPageFrames.h"
 
 #include "pages/UPageRegistry.h"
+#include "pages/ui/UConfigAppl.h"
 #include "pages/ui/UConfigApple.h"
 #include "pages/ui/UConfigBarcode.h"
 #include "pages/ui/UConfigBluetooth.h"
@@ -54,6 +55,8 @@ TConfigFrame *CreatePageFrame(int category, QWidget *parent)
             return new TFrameBarcode(parent);
         if (info.Section == QLatin1String("FrameLegic"))
             return new TFrameLegic(parent);
+        if (info.Section == QLatin1String("FrameApplSettings"))
+            return new TFrameApplSettings(parent);
         return new TFramePlaceholder(info, parent);
     }
     return nullptr;
