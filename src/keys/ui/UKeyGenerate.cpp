@@ -55,6 +55,7 @@ TFormKeyGenerate::TFormKeyGenerate(TFormKeyUpdate *keyUpdate, QWidget *parent) :
     setObjectName(QStringLiteral("FormKeyGenerate"));
     setWindowTitle(QString::fromLatin1(Caption));
     setModal(true);
+    setStyleSheet(QStringLiteral("QPushButton { padding: 5px 18px; }"));
 
     btnNew = makeButton("btnNew", QStringLiteral("Generate new"), this);
 

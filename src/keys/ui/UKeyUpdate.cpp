@@ -75,6 +75,8 @@ TFormKeyUpdate::TFormKeyUpdate(QWidget *parent, const QString &wrapKeyFile) : QW
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setRange(0, 1);
+    // A thin bar, not to be taken for an entry field.
+    ProgressBar1->setFixedHeight(12);
     btnSend = makeButton("btnSend", QStringLiteral("Send"), this);
     btnGenerate = makeButton("btnGenerate", QStringLiteral("Generate"), this);
 
@@ -92,6 +94,8 @@ TFormKeyUpdate::TFormKeyUpdate(QWidget *parent, const QString &wrapKeyFile) : QW
     PanelWrap->setObjectName(QStringLiteral("PanelWrap"));
     PanelWrap->setAttribute(Qt::WA_StyledBackground, true);
     PanelWrap->setStyleSheet(QStringLiteral("#PanelWrap { background: #FFB866; border-radius: 6px; }"));
+    // Room around the captions at any font size the window gives the page.
+    setStyleSheet(QStringLiteral("QPushButton { padding: 5px 18px; }"));
     auto *grid = new QGridLayout(PanelWrap);
     grid->setContentsMargins(14, 12, 14, 12);
     grid->setHorizontalSpacing(10);
@@ -115,6 +119,7 @@ TFormKeyUpdate::TFormKeyUpdate(QWidget *parent, const QString &wrapKeyFile) : QW
     btnSave = makeButton("btnSave", QStringLiteral("Encrypt and save"), PanelWrap);
     btnOpen = makeButton("btnOpen", QStringLiteral("Open and decrypt"), PanelWrap);
     auto *wrapButtons = new QHBoxLayout;
+    wrapButtons->setSpacing(10);
     wrapButtons->addWidget(btnSave);
     wrapButtons->addWidget(btnOpen);
     wrapButtons->addStretch(1);
