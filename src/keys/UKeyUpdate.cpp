@@ -54,9 +54,12 @@ QString nativePath(const QString &path) { return QDir::toNativeSeparators(path);
 bool readSmallFile(const QString &fileName, qint64 limit, QByteArray &bytes, QString &error)
 {
     QFile f(fileName);
-    if (!QFileInfo(fileName).isFile() || !f.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Error: cannot read file \"%1\"\r%2")
-                    .arg(nativePath(fileName), QFileInfo::exists(fileName) ? f.errorString() : QStringLiteral("No such file"));
+    const QFileInfo info(fileName);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
+        const QString reason = !info.exists() ? QStringLiteral("No such file")
+                               : !info.isFile() ? QStringLiteral("Not a regular file")
+                                                : f.errorString();
+        error = QStringLiteral("Error: cannot read file \"%1\"\r%2").arg(nativePath(fileName), reason);
         return false;
     }
     bytes = f.read(limit + 1);

@@ -158,9 +158,12 @@ TFormKeyUpdate::TFormKeyUpdate(QWidget *parent, const QString &wrapKeyFile) : QW
     FHaveWrapKey = ReadWrapKeyFile(FWrapKeyFile, MyWrapKey, FWrapKeyError);
     if (!FHaveWrapKey)
         SecureZero(MyWrapKey);
-    LabelWrapKey->setText(FWrapKeyError + QStringLiteral(": entering and encrypting master keys needs a wrap key file, "
-                                                         "a JSON object whose member \"WrapKey\" holds the 16-byte "
-                                                         "key as 32 hexadecimal digits. It is read when the program starts."));
+    // Only the maker's mode shows it: it says why the key entry is missing and what it needs.
+    QString why = FWrapKeyError;
+    why.replace(QLatin1Char('\r'), QStringLiteral(": "));
+    LabelWrapKey->setText(why + QStringLiteral(". Entering and encrypting master keys needs a wrap key file: a JSON "
+                                               "object whose member \"WrapKey\" holds the 16-byte key as 32 "
+                                               "hexadecimal digits. It is read when the program starts."));
     UpdateUI();
 }
 
