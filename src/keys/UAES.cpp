@@ -1,5 +1,7 @@
 #include "keys/UAES.h"
 
+#include "keys/USecureZero.h"
+
 #include <cstring>
 
 namespace {
@@ -205,6 +207,10 @@ void AESEncryptBlock(uint8_t *out, const uint8_t *in, TAesKey key)
     }
     xorBlock(s, k);
     std::memcpy(out, s, 16);
+    // The key wrap runs master keys through here: no copy of them or of the round keys stays
+    // behind on the stack.
+    SecureZero(s, sizeof s);
+    SecureZero(key);
 }
 
 void AESDecryptBlock(uint8_t *out, const uint8_t *in, TAesKey key)
@@ -224,6 +230,8 @@ void AESDecryptBlock(uint8_t *out, const uint8_t *in, TAesKey key)
     }
     xorBlock(s, k); // the cipher key again
     std::memcpy(out, s, 16);
+    SecureZero(s, sizeof s);
+    SecureZero(key);
 }
 
 bool AESEncryptCBC(TAesKey key, std::span<uint8_t> buffer, size_t count)

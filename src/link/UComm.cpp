@@ -426,7 +426,7 @@ bool TCommLink::TransmitCommand(const QString &cmd, int timo, bool verbose)
                 RxCmd = -1;
                 if (timo > 0)
                     beginTransaction(&tx, timo);
-                AppendString(cmd, clLogOlive);
+                AppendString(LogTextOf(cmd), clLogOlive);
                 if (!writeCommand(cmd))
                     FLinkLost = true;
                 else
@@ -803,3 +803,11 @@ void TCommLink::reportLinkLost()
 // ---------------------------------------------------------------- log
 
 void TCommLink::AppendString(const QString &text, TLogColor colour) { emit logLine(text, colour); }
+
+QString TCommLink::LogTextOf(const QString &cmd)
+{
+    // Key update data: wrapped master keys.
+    if (cmd.size() > 6 && CommandCode(cmd) == 0x2A0)
+        return cmd.left(6) + QString(cmd.size() - 6, QLatin1Char('*'));
+    return cmd;
+}

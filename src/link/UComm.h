@@ -139,6 +139,10 @@ public:
     bool IsOutstanding() const;
     // The outcome flag of the last transaction that ended: 0 = ended normally, 1 = timed out.
     int CommTimeoutTag() const { return FCommTag; }
+    // Whether the reader took the last command that returned: it neither timed out nor was
+    // refused. Ignore in the link's dialogs makes TransmitCommand return true so that a list
+    // goes on; a step whose success must be the reader's own (a key update) asks here too.
+    bool LastCommandAccepted() const { return FCommTag == 0 && !(RxCmd >= 0 && (RxCmd >> 12) != 0); }
     // Whether the outstanding transaction (else the last one) may show dialogs.
     bool Verbose() const;
     // How long a poll waits for the reader: long enough for a reader that answers slowly but
@@ -172,6 +176,10 @@ public:
 
     // ---- Log
     void AppendString(const QString &text, TLogColor colour);
+    // What the log shows of a command sent: the command itself, except the data of a key
+    // update line ("02A0" and its line number stay, every digit after them becomes "*"), which
+    // never goes into a log.
+    static QString LogTextOf(const QString &cmd);
 
     // Transaction state, as the other parts read it. TxCmd and RxCmd are set when a command goes
     // out (after any earlier transaction has ended) and again when its caller's wait returns.

@@ -19,8 +19,9 @@ enum TMsgButton : int {
     mbIgnore = 0x10,
     mbYes = 0x20,
     mbNo = 0x40,
+    mbClose = 0x80,
 };
-enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7, mrClose = 8 };
 
 class IPrompts {
 public:

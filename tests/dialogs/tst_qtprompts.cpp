@@ -47,6 +47,9 @@ private slots:
             << int(QMessageBox::Retry) << int(mrAbort);
         QTest::newRow("information OK") << int(TMsgType::Information) << int(mbOK) << int(QMessageBox::Ok)
                                         << int(QMessageBox::Ok) << int(mrOk);
+        // The key generator's last warning: Escape must not close what only Close may.
+        QTest::newRow("warning OK Close") << int(TMsgType::Warning) << int(mbOK | mbClose)
+                                          << int(QMessageBox::Ok | QMessageBox::Close) << int(QMessageBox::Ok) << int(mrOk);
     }
     void messageButtons()
     {
@@ -96,6 +99,7 @@ private slots:
         QTest::newRow("Retry") << int(mbRetry | mbCancel) << int(QMessageBox::Retry) << int(mrRetry);
         QTest::newRow("Ignore") << int(mbAbort | mbRetry | mbIgnore) << int(QMessageBox::Ignore) << int(mrIgnore);
         QTest::newRow("Abort") << int(mbAbort | mbRetry | mbIgnore) << int(QMessageBox::Abort) << int(mrAbort);
+        QTest::newRow("Close") << int(mbOK | mbClose) << int(QMessageBox::Close) << int(mrClose);
     }
     void messageResults()
     {

@@ -36,4 +36,25 @@ QByteArray md5(const QByteArray &data)
     return out;
 }
 
+QByteArray aes128Wrap(const QByteArray &key, const QByteArray &iv, const QByteArray &data, bool wrap)
+{
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    if (!ctx)
+        return QByteArray();
+    EVP_CIPHER_CTX_set_flags(ctx.get(), EVP_CIPHER_CTX_FLAG_WRAP_ALLOW);
+    const auto *k = reinterpret_cast<const unsigned char *>(key.constData());
+    const auto *v = reinterpret_cast<const unsigned char *>(iv.constData());
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_wrap(), nullptr, k, v, wrap ? 1 : 0) != 1)
+        return QByteArray();
+    QByteArray out(data.size() + 16, '\0');
+    int n = 0;
+    int tail = 0;
+    auto *o = reinterpret_cast<unsigned char *>(out.data());
+    if (EVP_CipherUpdate(ctx.get(), o, &n, reinterpret_cast<const unsigned char *>(data.constData()), int(data.size())) != 1
+        || n <= 0 || EVP_CipherFinal_ex(ctx.get(), o + n, &tail) != 1)
+        return QByteArray();
+    out.resize(n + tail);
+    return out;
+}
+
 } // namespace ossl

@@ -6,6 +6,7 @@
 #include "app/ui/UMainFlows.h"
 #include "app/ui/UStyle.h"
 #include "dialogs/ui/UQtPrompts.h"
+#include "keys/ui/UKeyUpdate.h"
 #include "link/UComm.h"
 #include "link/ui/UComm.h"
 #include "link/ui/USelCom.h"
@@ -222,9 +223,19 @@ int main(int argc, char **argv)
     TCommLink *link = comm->Link();
     SetCommLink(link);
 
+    auto *keyUpdate = new TFormKeyUpdate;
+
     auto *form = new TFormMain;
     prompts.SetParent(form);
     form->Windows.FormComm = comm;
+    form->Windows.FormKeyUpdate = keyUpdate;
+    form->Hooks.KeyUpdateUI = [keyUpdate] { keyUpdate->UpdateUI(); };
+    keyUpdate->Hooks.LinkOpen = [link] { return link->IsOpen(); };
+    keyUpdate->Hooks.UnlockConfig = [form](bool update, bool accept_noreply) { return form->UnlockConfig(update, accept_noreply); };
+    // Ignore in the link's error dialog does not make a refused key update a success.
+    keyUpdate->Hooks.Transmit = [link](const QString &cmd, int timo) {
+        return link->TransmitCommand(cmd, timo, true) && link->LastCommandAccepted();
+    };
 
     // The link and the main window meet here: replies and connection events go up, the
     // connection commands go down.
@@ -236,6 +247,8 @@ int main(int argc, char **argv)
     flows.Install(*form);
     AppSettings().Clients.append({[link](const TMemIniFile &F) { link->GetSettings(F); },
                                   [link](TMemIniFile &F) { link->PutSettings(F); }});
+    AppSettings().Clients.append({[keyUpdate](const TMemIniFile &F) { keyUpdate->GetSettings(F); },
+                                  [keyUpdate](TMemIniFile &F) { keyUpdate->PutSettings(F); }});
 
     QStringList params = QCoreApplication::arguments();
     params.removeFirst();

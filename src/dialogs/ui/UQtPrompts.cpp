@@ -23,6 +23,7 @@ struct ButtonMap {
 const ButtonMap kButtons[] = {
     {mbYes, QMessageBox::Yes, mrYes},
     {mbOK, QMessageBox::Ok, mrOk},
+    {mbClose, QMessageBox::Close, mrClose},
     {mbRetry, QMessageBox::Retry, mrRetry},
     {mbAbort, QMessageBox::Abort, mrAbort},
     {mbIgnore, QMessageBox::Ignore, mrIgnore},

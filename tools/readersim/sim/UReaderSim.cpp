@@ -527,6 +527,12 @@ TReaderSim::TReply TReaderSim::execute(uint16_t code, const QByteArray &payload)
             return status(STATUS_REJECTED);
         saveState();
         return r;
+    case 0x2A0: // key update lines; "02A0FF" unwraps and stores the keys
+        if (locked)
+            return status(STATUS_LOCKED);
+        if (FKeyUpdate.Command(payload) != readersim::TKeyUpdateSim::STATUS_OK)
+            return status(STATUS_REJECTED);
+        return r;
     case 0x2FC:
         if (locked)
             return status(STATUS_LOCKED);

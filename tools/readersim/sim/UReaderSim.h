@@ -6,6 +6,7 @@
 //
 // The framing here is written from the peripheral's side on purpose and shares nothing with
 // the tool's link: a shared framing would let the same mistake pass on both ends.
+#include "sim/UKeyUpdateSim.h"
 #include "sim/UReaderSimOptions.h"
 #include "sim/UReaderStore.h"
 
@@ -39,6 +40,8 @@ public:
     const TReaderSimOptions &options() const { return FOptions; }
     readersim::TReaderStore &store() { return FStore; }
     const readersim::TReaderStore &store() const { return FStore; }
+    // The key update lines and the master keys of the last accepted key update file.
+    const readersim::TKeyUpdateSim &keyUpdate() const { return FKeyUpdate; }
 
     // 0 locked, 1 unlocked without password, 2 unlocked with password (as "01FE" reports it).
     int lockState() const;
@@ -128,6 +131,7 @@ private:
 
     TReaderSimOptions FOptions;
     readersim::TReaderStore FStore;
+    readersim::TKeyUpdateSim FKeyUpdate{FOptions.WrapKey};
     int FAddress = 0;
     int FBaud = 0;
     int FLineBaud = 0;

@@ -133,6 +133,13 @@ bool ParseArguments(const QStringList &args, TReaderSimOptions &o, QString &erro
              result.Serial = b;
              return true;
          })},
+        {"wrap-key", Setter([&](const QString &v) {
+             QByteArray b;
+             if (!ParseHexBytes(v, b) || b.size() != 16)
+                 return false;
+             result.WrapKey = b;
+             return true;
+         })},
         {"protocol", Setter([&](const QString &v) {
              const QString p = v.trimmed().toLower();
              if (p == QLatin1String("standard") || p == QLatin1String("0"))
@@ -368,6 +375,16 @@ Configuration store
   bytes) is answered "0190" at any time. Unknown codes are answered with status 5.
   --state FILE           load the store from FILE at start and save it there on 02F1/02FC;
                          the file holds one write command per line (as the tool sends them)
+
+Key update
+  --wrap-key HEX32       the 16-byte key the reader unwraps key update files with, as 32
+                         hex digits (default: the wrap key of the tool's key generator)
+
+  "02A0" followed by a line number (00, 01, ... in order) and 1 to 16 bytes collects a
+  line of a key update file; "02A0FF" unwraps the lines (RFC 3394, initial value "VOSK"
+  01 00 00 00) and keeps the master keys, or is refused with status 5 when the file
+  fails the integrity check. A line out of order or too long is refused with status 5
+  and drops the lines before it. While locked the lines are refused with status 6.
 
 Faults
   --latency MS           wait MS milliseconds before every reply

@@ -56,6 +56,9 @@ struct TReaderSimOptions {
     QByteArray IdData = QByteArray::fromHex("04A1B2C3");
     bool RestartLine = false;         // announce "START ..." once the reader runs
 
+    // Key update.
+    QByteArray WrapKey;               // 16 bytes; empty = the tool's key generator's wrap key
+
     // Bookkeeping.
     QString StateFile;                // configuration store loaded at start, saved on 02F1/02FC
     bool Dump = false;                // log every command and reply to stderr
