@@ -213,7 +213,7 @@ private:
 };
 
 // A short text from the server (the version file, the answer to the report), or false.
-bool ReadTextReply(TRequest &request, QByteArray &body)
+bool ReadTextReply(TRequest &request, QByteArray &body, int timeoutMs)
 {
     QNetworkReply *reply = request.Reply();
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&request, &body, reply] {
@@ -221,7 +221,7 @@ bool ReadTextReply(TRequest &request, QByteArray &body)
         if (body.size() > kMaxTextBody)
             request.Abort(QStringLiteral("the update server's answer is too long"));
     });
-    request.Wait(UpdateConfig().RequestTimeout);
+    request.Wait(timeoutMs);
     if (!request.Succeeded())
         return false;
     body += reply->read(kMaxTextBody + 1 - body.size());
@@ -346,7 +346,7 @@ QString GetPublishedVersion()
     TRequest r;
     r.Start(manager.get(request));
     QByteArray body;
-    if (!ReadTextReply(r, body))
+    if (!ReadTextReply(r, body, UpdateConfig().RequestTimeout))
         return QString();
     const QString text = QString::fromUtf8(body).trimmed();
     if (text.isEmpty())
@@ -472,7 +472,7 @@ bool SendUsageReport(const QStringList &usage)
     form->setParent(reply);
     r.Start(reply);
     QByteArray body;
-    if (!ReadTextReply(r, body))
+    if (!ReadTextReply(r, body, UpdateConfig().ReportTimeout))
         return false;
     if (body.trimmed() != "OK") {
         Fail(QStringLiteral("the update server did not take the usage report"));

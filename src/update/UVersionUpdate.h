@@ -29,8 +29,11 @@ struct TUpdateConfig {
     // A PEM file of certificates trusted beside the system's (a private mirror, tests). The
     // environment variable ZENTA_UPDATE_CA overrides it.
     QString CaFile;
-    // Longest wait for the version file and the usage report as a whole, in milliseconds.
+    // Longest wait for the version file as a whole, in milliseconds.
     int RequestTimeout = 20000;
+    // Longest wait for the usage report: it runs after every send, before "Done." shows, so a
+    // server that does not answer may hold the user up only briefly.
+    int ReportTimeout = 5000;
     // Longest pause in a transfer (connecting included), in milliseconds.
     int StallTimeout = 20000;
     // The version compared with the published one; empty: the program's version information.

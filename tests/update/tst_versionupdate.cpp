@@ -466,6 +466,26 @@ private slots:
         QCOMPARE(server->Connections, 0);
     }
 
+    // A report the server takes and never answers holds up the end of the send only for the
+    // report's own short time-out, not for the long one of a transfer.
+    void usageReportGivesUpSoon()
+    {
+        TTestRoute hang;
+        hang.Hang = true;
+        server->Routes.insert("/uploads/php/reportuse.php", hang);
+        UpdateConfig().StallTimeout = 120000;
+        UpdateConfig().ReportTimeout = 300;
+        TUpdateEnv env(server->BaseUrl(), ServerCert().CertFile);
+        ReaderSerial.fill(1);
+        ReaderSerialValid = true;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!SendUsageReport({QStringLiteral("NFC:1")}));
+        QVERIFY2(LastUpdateError().contains(QLatin1String("did not answer in time")), qPrintable(LastUpdateError()));
+        QVERIFY(clock.elapsed() < 60000);
+        QCOMPARE(server->Requests.size(), 1);
+    }
+
     void usageReportRefusedByServer_data()
     {
         QTest::addColumn<int>("status");

@@ -15,7 +15,8 @@ namespace {
 const char *const kDescription =
     "Talks to the update server over HTTPS; the server's certificate must be trusted by the system or "
     "by the PEM file named in ZENTA_UPDATE_CA, and ZENTA_UPDATE_URL replaces the server's address.\n\n"
-    "  check            prints the own and the published version and whether an update is available\n"
+    "  check            prints the own and the published version and whether\n"
+    "                   an update is available\n"
     "  download -o DIR  stores the installer of this platform in the folder DIR";
 
 // The reason after the message, in the command line's words.

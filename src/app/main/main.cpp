@@ -4,11 +4,13 @@
 #include "app/ui/UMain.h"
 #include "app/ui/UMainLink.h"
 #include "app/ui/UMainFlows.h"
+#include "app/ui/UMainUpdate.h"
 #include "app/ui/UStyle.h"
 #include "dialogs/ui/UQtPrompts.h"
 #include "link/UComm.h"
 #include "link/ui/UComm.h"
 #include "link/ui/USelCom.h"
+#include "update/UVersionUpdate.h"
 #include "util/UGlobals.h"
 #include "util/UVersionInfo.h"
 #include "util/UPrompts.h"
@@ -226,6 +228,12 @@ int main(int argc, char **argv)
     flows.Install(*form);
     AppSettings().Clients.append({[link](const TMemIniFile &F) { link->GetSettings(F); },
                                   [link](TMemIniFile &F) { link->PutSettings(F); }});
+
+    // The software update check, the installer and the usage report after a send; the
+    // report's switch and the server's address live in the settings file.
+    AttachUpdate(*form);
+    AppSettings().Clients.append({[](const TMemIniFile &F) { UpdateSettings().GetSettings(F); },
+                                  [](TMemIniFile &F) { UpdateSettings().PutSettings(F); }});
 
     QStringList params = QCoreApplication::arguments();
     params.removeFirst();
