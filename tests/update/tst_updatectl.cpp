@@ -47,6 +47,15 @@ private slots:
 
     void cleanup() { server.reset(); }
 
+    // The version zentactl names is the one the check compares with the published one.
+    void version()
+    {
+        const TCtlRun r = RunZentactl({"--version"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("zentactl ") + OwnVersion() + QLatin1Char('\n'));
+        QVERIFY(server->Requests.isEmpty());
+    }
+
     // The build's own version is 1.0.0 (the top CMakeLists.txt).
     void check_data()
     {
