@@ -6,8 +6,10 @@ ZENTA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZENTA_BUILD="$ZENTA_ROOT/build"
 ZENTA_SANITIZE_BUILD="$ZENTA_ROOT/build-sanitize"
 
-# Debian packages the build, the tests and a look at the windows need.
-ZENTA_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libgl-dev libssl-dev
+# Debian packages the build, the tests and a look at the windows need. openssl brings the TLS
+# library Qt's network module loads at run time for the update server, and the program the
+# update tests make their certificates with.
+ZENTA_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libgl-dev libssl-dev openssl
                 xvfb xauth fonts-dejavu-core python3)
 # ./test also runs the fuzz targets, which need clang with libFuzzer and the sanitizer runtimes.
 ZENTA_TEST_PACKAGES=(clang libclang-rt-14-dev)

@@ -6,6 +6,7 @@
 #include "TestRegistry.h"
 #include "app/ui/UMyListView.h"
 #include "pages/ui/UConfigLowFreq.h"
+#include "update/UVersionUpdate.h"
 #include "util/UGlobals.h"
 #include "util/UPrompts.h"
 #include "util/UVersionInfo.h"
@@ -13,6 +14,8 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -750,7 +753,8 @@ private slots:
                              : s.text.startsWith(QLatin1String("Software update available")) ? TMsgType::Confirmation
                                                                                              : TMsgType::Information);
         if (answer == mrYes) {
-            QVERIFY(downloaded.endsWith(QLatin1String("-install.msi")));
+            QCOMPARE(QFileInfo(downloaded).fileName(), InstallerName());
+            QCOMPARE(QFileInfo(downloaded).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
             QCOMPARE(started, downloads ? downloaded : QString());
         } else {
             QVERIFY(downloaded.isEmpty());
@@ -822,7 +826,7 @@ private slots:
         QTest::newRow("FILE") << "PopupMenuFile"
                               << QStringList{"New|Ctrl+N", "Open|Ctrl+O", "Save|Ctrl+S", "Save as ...|", "-", "Exit|Alt+F4"};
         QTest::newRow("OPTIONS") << "PopupMenuOptions"
-                                 << QStringList{"User mode|", "Check for software update|", "-",
+                                 << QStringList{"User mode|", "Check for software update|", "Send usage report after sending|", "-",
                                                 "Send configuration to reader|F3", "Read configuration from reader|F4", "-",
                                                 "Setup baudrate|", "Setup OSDP device address|", "-",
                                                 "Reset configuration password|", "Reset configuration to factory defaults|"};

@@ -129,6 +129,7 @@ private slots:
                                  << QStringList{"-o, --output <FILE.rcf>"};
         QTest::newRow("decrypt") << "decrypt" << "Usage: zentactl decrypt [options] FILE.rcf" << QStringList{};
         QTest::newRow("ports") << "ports" << "Usage: zentactl ports [options]" << QStringList{};
+        QTest::newRow("update") << "update" << "Usage: zentactl update [options] check|download" << QStringList{};
     }
     void verbHelp()
     {

@@ -2,6 +2,7 @@
 #include "FlowSession.h"
 
 #include "app/UDocuments.h"
+#include "update/UVersionUpdate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +47,10 @@ int RunSend(const QStringList &args)
     parser.addOption({QStringLiteral("remove-password"),
                       QStringLiteral("Send a document without a configuration password to a reader that is locked, "
                                      "which removes the reader's password. Without it such a send is refused.")});
+    parser.addOption({QStringLiteral("report-usage"),
+                      QStringLiteral("After a successful send, report the reader's serial number, model, firmware "
+                                     "version and the features in use to the maker's update server (as the "
+                                     "configuration tool does unless switched off).")});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The configuration document to send."),
                                  QStringLiteral("FILE.rcf"));
     int code = ExitOk;
@@ -70,6 +75,8 @@ int RunSend(const QStringList &args)
     reader.Session.InitAllPages(true);
     if (!LoadDocument(reader.Session, file, TDocumentSource::Chosen))
         return ExitFailed;
+    if (parser.isSet(QStringLiteral("report-usage")))
+        reader.Session.ReportUsage = [](const QStringList &usage) { SendUsageReport(usage); };
     code = reader.Connect(parser);
     if (code != ExitOk)
         return code;

@@ -4,6 +4,7 @@
 #include "app/ui/UMain.h"
 #include "app/ui/UMainLink.h"
 #include "app/ui/UMainFlows.h"
+#include "app/ui/UMainUpdate.h"
 #include "app/ui/UStyle.h"
 #include "dialogs/ui/UQtPrompts.h"
 #include "keys/ui/UKeyUpdate.h"
@@ -11,6 +12,7 @@
 #include "link/ui/UComm.h"
 #include "link/ui/USelCom.h"
 #include "pages/UMyFrame.h"
+#include "update/UVersionUpdate.h"
 #include "util/UGlobals.h"
 #include "util/UVersionInfo.h"
 #include "util/UPrompts.h"
@@ -249,6 +251,12 @@ int main(int argc, char **argv)
                                   [link](TMemIniFile &F) { link->PutSettings(F); }});
     AppSettings().Clients.append({[keyUpdate](const TMemIniFile &F) { keyUpdate->GetSettings(F); },
                                   [keyUpdate](TMemIniFile &F) { keyUpdate->PutSettings(F); }});
+
+    // The software update check, the installer and the usage report after a send; the
+    // report's switch and the server's address live in the settings file.
+    AttachUpdate(*form);
+    AppSettings().Clients.append({[](const TMemIniFile &F) { UpdateSettings().GetSettings(F); },
+                                  [](TMemIniFile &F) { UpdateSettings().PutSettings(F); }});
 
     QStringList params = QCoreApplication::arguments();
     params.removeFirst();

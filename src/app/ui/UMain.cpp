@@ -15,6 +15,8 @@
 #include "pages/ui/UEmptyFrame.h"
 #include "pages/ui/ULazyPage.h"
 #include "pages/ui/UPageFrames.h"
+#include "update/UVersionUpdate.h"
+#include "util/CFunctions.h"
 #include "util/UGlobals.h"
 #include "util/UPrompts.h"
 #include "util/UTools.h"
@@ -367,6 +369,9 @@ void TFormMain::CreateMenus()
         connect(a, &QAction::triggered, this, [this, a] { UserModeClick(a->data().toInt()); });
     }
     mnuCheckUpdate = action(PopupMenuOptions, "mnuCheckUpdate", QStringLiteral("Check for software update"));
+    // The report sends reader data to the maker, so the user can switch it off.
+    mnuReportUsage = action(PopupMenuOptions, "mnuReportUsage", QStringLiteral("Send usage report after sending"));
+    mnuReportUsage->setCheckable(true);
     PopupMenuOptions->addSeparator();
     // F3 and F4 are the keys of these entries (shown in the menu) and work while it is closed;
     // the SEND and READ buttons run the same commands.
@@ -382,6 +387,7 @@ void TFormMain::CreateMenus()
     mnuResetFactory = action(PopupMenuOptions, "mnuResetFactory", QStringLiteral("Reset configuration to factory defaults"));
     connect(PopupMenuOptions, &QMenu::aboutToShow, this, &TFormMain::UpdateUserModeChecks);
     connect(PopupMenuUserMode, &QMenu::aboutToShow, this, &TFormMain::UpdateUserModeChecks);
+    connect(PopupMenuOptions, &QMenu::aboutToShow, this, &TFormMain::UpdateReportUsageCheck);
 
     PopupMenuHelp = new QMenu(this);
     PopupMenuHelp->setObjectName(QStringLiteral("PopupMenuHelp"));
@@ -426,6 +432,11 @@ void TFormMain::CreateMenus()
     });
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
     connect(mnuCheckUpdate, &QAction::triggered, this, [this] { CheckSoftwareUpdate(true); });
+    connect(mnuReportUsage, &QAction::triggered, this, [this](bool on) {
+        if (Hooks.SetReportUsage)
+            Hooks.SetReportUsage(on);
+        UpdateReportUsageCheck();
+    });
     connect(mnuSendConfig, &QAction::triggered, this, &TFormMain::SendClick);
     connect(mnuReadConfig, &QAction::triggered, this, &TFormMain::ReadClick);
     connect(mnuSetupBaudrate, &QAction::triggered, this, &TFormMain::SetupBaudrateClick);
@@ -449,6 +460,12 @@ void TFormMain::UpdateUserModeChecks()
     mnuUserSimple->setChecked(UserMode == 0);
     mnuUserAdvanced->setChecked(UserMode == 1);
     mnuUserOrvan->setChecked(UserMode == 2);
+}
+
+void TFormMain::UpdateReportUsageCheck()
+{
+    mnuReportUsage->setEnabled(bool(Hooks.SetReportUsage));
+    mnuReportUsage->setChecked(Hooks.ReportUsageEnabled && Hooks.ReportUsageEnabled());
 }
 
 // ---- Start and end ----------------------------------------------------------------------------
@@ -502,6 +519,7 @@ void TFormMain::FormCreate(const QStringList &params)
 
     if (FAutoUpdateCheck && ModuleUpdateMode == 0)
         AutoUpdateTimer->start();
+    UpdateReportUsageCheck();
 
     UpdateUI();
 }
@@ -1054,9 +1072,18 @@ void TFormMain::StateImageClick(int index)
 
 void TFormMain::CheckSoftwareUpdate(bool verbose)
 {
-    if (!Hooks.CheckSoftwareVersion)
+    // The check waits for the server with the window alive: a second check asked for
+    // meanwhile (the menu while the check at start runs) would only ask the same again.
+    if (!Hooks.CheckSoftwareVersion || FCheckingUpdate)
         return;
+    FCheckingUpdate = true;
+    // Only the check the user asked for shows the hourglass; the one at start stays unnoticed.
+    if (verbose)
+        Prompts().SetBusy(true);
     const int result = Hooks.CheckSoftwareVersion();
+    if (verbose)
+        Prompts().SetBusy(false);
+    FCheckingUpdate = false;
     if (result == 1) {
         if (verbose)
             Prompts().MessageDlg(QStringLiteral("Software is up to date"), TMsgType::Information, mbOK);
@@ -1064,10 +1091,11 @@ void TFormMain::CheckSoftwareUpdate(bool verbose)
         if (Prompts().MessageDlg(QStringLiteral("Software update available.\rDo you want to download and install it?"),
                                  TMsgType::Confirmation, mbYes | mbNo)
             == mrYes) {
-            const QString target = QDir::temp().filePath(
-                QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral("-install.msi"));
+            const QString target = GetTempFolder() + InstallerName();
             Prompts().SetBusy(true);
+            FCheckingUpdate = true;
             const bool downloaded = Hooks.DownloadSoftwareUpdate && Hooks.DownloadSoftwareUpdate(target);
+            FCheckingUpdate = false;
             Prompts().SetBusy(false);
             if (!downloaded) {
                 Prompts().MessageDlg(QStringLiteral("Error: failed to download software update"), TMsgType::Error, mbOK);

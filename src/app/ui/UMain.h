@@ -97,6 +97,9 @@ struct TMainHooks {
     std::function<int()> CheckSoftwareVersion;   // 0 newer available, 1 up to date, 2 failed
     std::function<bool(const QString &target)> DownloadSoftwareUpdate;
     std::function<bool(const QString &path)> StartInstaller;
+    // The usage report after a send: whether it is on (empty: off) and switching it.
+    std::function<bool()> ReportUsageEnabled;
+    std::function<void(bool on)> SetReportUsage;
 };
 
 class TFormMain : public QMainWindow {
@@ -208,6 +211,7 @@ public:
     QAction *mnuUserAdvanced = nullptr;
     QAction *mnuUserOrvan = nullptr;
     QAction *mnuCheckUpdate = nullptr;
+    QAction *mnuReportUsage = nullptr;  // checked: send the usage report after a send
     QAction *mnuSendConfig = nullptr;
     QAction *mnuReadConfig = nullptr;
     QAction *mnuSetupBaudrate = nullptr;
@@ -244,12 +248,14 @@ private:
     void FormShow();
     void ShowMenuBelow(QToolButton *button, QMenu *menu);
     void UpdateUserModeChecks();
+    void UpdateReportUsageCheck();
     QWidget *PageWidget(int index) const;
     // Builds the frame of category `index` if it has none yet and puts it on its sheet.
     void EnsurePageBuilt(int index);
 
     int FActivePage = -1;
     bool FAutoUpdateCheck = true;
+    bool FCheckingUpdate = false;
     int FStartupTag = 0;
     bool FShownOnce = false;
     bool FDestroyed = false;

@@ -1,0 +1,84 @@
+// zentactl update: ask the maker's server for a newer version of the tool and fetch its
+// installer, over HTTPS with the server's certificate checked (ZENTA_UPDATE_URL and
+// ZENTA_UPDATE_CA point it at a private mirror).
+#include "ZentaCtl.h"
+
+#include "update/UVersionUpdate.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace zentactl;
+
+namespace {
+
+const char *const kDescription =
+    "Talks to the update server over HTTPS; the server's certificate must be trusted by the system or "
+    "by the PEM file named in ZENTA_UPDATE_CA, and ZENTA_UPDATE_URL replaces the server's address.\n\n"
+    "  check            prints the own and the published version and whether\n"
+    "                   an update is available\n"
+    "  download -o DIR  stores the installer of this platform in the folder DIR";
+
+// The reason after the message, in the command line's words.
+QString WithReason(const QString &message)
+{
+    const QString why = LastUpdateError();
+    return why.isEmpty() ? message : message + QStringLiteral(": ") + why;
+}
+
+int RunUpdate(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("check or download."), QStringLiteral("check|download"));
+    parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
+                      QStringLiteral("download: the folder that receives the installer."), QStringLiteral("DIR")});
+    int code = ExitOk;
+    if (!ParseVerbArgs(parser, QStringLiteral("update"), args, code))
+        return code;
+    const QStringList actions = parser.positionalArguments();
+    if (actions.size() != 1)
+        return UsageError(parser, QStringLiteral("update"), QStringLiteral("name one action: check or download"));
+    const QString action = actions.first();
+
+    if (action == QLatin1String("check")) {
+        if (parser.isSet(QStringLiteral("output")))
+            return UsageError(parser, QStringLiteral("update"), QStringLiteral("-o belongs to download"));
+        const QString published = GetPublishedVersion();
+        const int result = published.isEmpty() ? 2 : CompareVersions(OwnVersion(), published);
+        if (result == 2) {
+            if (!published.isEmpty() && LastUpdateError().isEmpty())
+                PrintError(QStringLiteral("Error: software update check failed: the published version \"%1\" cannot be read").arg(published));
+            else
+                PrintError(WithReason(QStringLiteral("Error: software update check failed")));
+            return ExitFailed;
+        }
+        Out() << "Own version:       " << OwnVersion() << Qt::endl
+              << "Published version: " << published << Qt::endl
+              << "Update available:  " << (result == 0 ? "yes" : "no") << Qt::endl;
+        return ExitOk;
+    }
+
+    if (action == QLatin1String("download")) {
+        const QString dir = parser.value(QStringLiteral("output"));
+        if (dir.isEmpty())
+            return UsageError(parser, QStringLiteral("update"), QStringLiteral("download needs -o DIR"));
+        if (!QFileInfo(dir).isDir()) {
+            PrintError(QStringLiteral("Error: folder \"%1\" not found").arg(QDir::toNativeSeparators(dir)));
+            return ExitFailed;
+        }
+        const QString target = QDir(dir).filePath(InstallerName());
+        if (!DownloadSoftwareUpdate(target)) {
+            PrintError(WithReason(QStringLiteral("Error: failed to download software update")));
+            return ExitFailed;
+        }
+        Out() << QDir::toNativeSeparators(target) << Qt::endl;
+        return ExitOk;
+    }
+
+    return UsageError(parser, QStringLiteral("update"), QStringLiteral("unknown action \"%1\" (check or download)").arg(action));
+}
+
+} // namespace
+
+ZENTACTL_VERB(update, "update", "Check for a newer version of the tool or download its installer.", RunUpdate);
