@@ -6,6 +6,7 @@
 //
 // The framing here is written from the peripheral's side on purpose and shares nothing with
 // the tool's link: a shared framing would let the same mistake pass on both ends.
+#include "sim/UReaderBoot.h"
 #include "sim/UReaderSimOptions.h"
 #include "sim/UReaderStore.h"
 
@@ -64,6 +65,10 @@ public:
     // same as the reader's. With --line-baud a different rate garbles both directions.
     std::function<int()> TerminalBaud;
     bool isHungUp() const { return FHungUp; }
+    // The bootloader: active after the entry word, with what it has been given so far.
+    const TReaderBoot &boot() const { return *FBoot; }
+    // The firmware version the "0102" line reports now (changed by a complete update).
+    int firmware() const { return FOptions.Firmware; }
     // Lines of the state file that could not be taken (empty when all was fine).
     QStringList stateErrors() const { return FStateErrors; }
 
@@ -126,8 +131,12 @@ private:
     void queuePollReply(uint8_t code, const QByteArray &data);
     void loadState();
 
+    bool enterBoot();
+    void bootFinished(bool complete, const QByteArray &input);
+
     TReaderSimOptions FOptions;
     readersim::TReaderStore FStore;
+    TReaderBoot *FBoot = nullptr;
     int FAddress = 0;
     int FBaud = 0;
     int FLineBaud = 0;

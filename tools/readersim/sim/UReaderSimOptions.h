@@ -2,6 +2,8 @@
 // Everything that makes one simulated reader differ from another: who it claims to be, how it
 // talks, which faults it plays. The command line of `readersim` fills exactly this struct, and
 // in-process tests fill it by hand, so both ways run the same reader.
+#include "sim/UReaderBoot.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QSet>
@@ -55,6 +57,9 @@ struct TReaderSimOptions {
     uint8_t IdType = 0;               // identification type code (0 = RAW, 128 = text)
     QByteArray IdData = QByteArray::fromHex("04A1B2C3");
     bool RestartLine = false;         // announce "START ..." once the reader runs
+
+    // The bootloader (firmware updates).
+    TBootOptions Boot;
 
     // Bookkeeping.
     QString StateFile;                // configuration store loaded at start, saved on 02F1/02FC
