@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -184,7 +185,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(bool, rn4020);
         QFETCH(bool, sm6300);
-        TPageRig rig(uint8_t(type));
+        TPageRig rig{uint8_t(type)};
         int opened = 0;
         rig.page->OpenRN4020 = [&] { ++opened; };
         rig.page->OpenSM6300 = [&] { opened += 10; };

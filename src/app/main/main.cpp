@@ -6,6 +6,7 @@
 #include "app/ui/UMainFlows.h"
 #include "app/ui/UStyle.h"
 #include "dialogs/ui/UQtPrompts.h"
+#include "firmware/ui/UDFU.h"
 #include "link/UComm.h"
 #include "link/ui/UComm.h"
 #include "link/ui/USelCom.h"
@@ -15,7 +16,9 @@
 #include "util/UTools.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTextStream>
 #include <QTimer>
@@ -112,6 +115,30 @@ void ScheduleConnect(const QStringList &params, TFormMain *form, TCommLink *link
         link->Hooks.SelectCommPort = dialog;
         form->UpdateUI();
     });
+}
+
+// "--update-firmware=FILE" (with "--connect") starts the firmware update with FILE once the
+// reader is connected and the start-up questions are answered: for demonstrations and for a
+// picture of the page at work.
+void ScheduleFirmwareUpdate(const QStringList &params, TFormMain *form, TFormDFU *dfu)
+{
+    const QString file = SwitchValue(params, QStringLiteral("update-firmware"));
+    if (file.isEmpty())
+        return;
+    auto *timer = new QTimer(form);
+    QObject::connect(timer, &QTimer::timeout, form, [form, dfu, file, timer] {
+        if (!Connected || form->Session().Busy())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!form->CategoryShown(TFormMain::catFirmware))
+            form->UserModeClick(1);
+        form->SelectPage(TFormMain::catFirmware);
+        dfu->EditBrowseFile->setText(file);
+        dfu->EditSelectFile->setCurrentIndex(dfu->EditSelectFile->count() - 1);
+        dfu->btnDownloadClick();
+    });
+    timer->start(500);
 }
 
 // "--help" and "--version" need no window: they print and end before anything asks for a
@@ -212,9 +239,12 @@ int main(int argc, char **argv)
     TCommLink *link = comm->Link();
     SetCommLink(link);
 
+    auto *dfu = new TFormDFU(link);
+
     auto *form = new TFormMain;
     prompts.SetParent(form);
     form->Windows.FormComm = comm;
+    form->Windows.FormDFU = dfu;
 
     // The link and the main window meet here: replies and connection events go up, the
     // connection commands go down.
@@ -226,6 +256,15 @@ int main(int argc, char **argv)
     flows.Install(*form);
     AppSettings().Clients.append({[link](const TMemIniFile &F) { link->GetSettings(F); },
                                   [link](TMemIniFile &F) { link->PutSettings(F); }});
+    // The firmware update page: the recommendation, the list refresh, the update the start-up
+    // question starts, and its file name in the settings.
+    form->Hooks.RecommendedFirmware = [dfu](uint8_t type) { return dfu->RecommendedFirmware(type); };
+    form->Hooks.DfuUpdateFile = [dfu](bool autoselect) { dfu->UpdateFile(autoselect); };
+    form->Hooks.DfuStartDownload = [dfu] { dfu->btnDownloadClick(); };
+    dfu->UnlockConfig = [form](bool update, bool accept_noreply) { return form->UnlockConfig(update, accept_noreply); };
+    dfu->Reconnected = [form] { form->UpdateUI(); };
+    AppSettings().Clients.append({[dfu](const TMemIniFile &F) { dfu->GetSettings(F); },
+                                  [dfu](TMemIniFile &F) { dfu->PutSettings(F); }});
 
     QStringList params = QCoreApplication::arguments();
     params.removeFirst();
@@ -242,6 +281,7 @@ int main(int argc, char **argv)
     if (ScheduleScreenshot(params, form))
         SetPrompts(&unattended);
     ScheduleConnect(params, form, link);
+    ScheduleFirmwareUpdate(params, form, dfu);
     StopOnSignal(form);
 
     app.exec();
