@@ -129,6 +129,8 @@ private slots:
                                  << QStringList{"-o, --output <FILE.rcf>"};
         QTest::newRow("decrypt") << "decrypt" << "Usage: zentactl decrypt [options] FILE.rcf" << QStringList{};
         QTest::newRow("ports") << "ports" << "Usage: zentactl ports [options]" << QStringList{};
+        QTest::newRow("firmware") << "firmware" << "Usage: zentactl firmware [options] --port P FILE.qfw"
+                                  << QStringList{"--port <P>"};
     }
     void verbHelp()
     {

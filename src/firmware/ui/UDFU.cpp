@@ -204,11 +204,12 @@ bool TFormDFU::loadImage(TFirmwareImage &image)
 TDfuEngine::TOutcome TFormDFU::btnDownloadClick()
 {
     FList.ItemIndex = EditSelectFile->currentIndex();
-    btnDownload->setEnabled(false);
-    EditSelectFile->setEnabled(false);
+    // The choice cannot change while an update runs (a second press would only be refused).
+    for (QWidget *w : std::initializer_list<QWidget *>{btnDownload, EditSelectFile, EditBrowseFile, btnBrowse})
+        w->setEnabled(false);
     const TDfuEngine::TOutcome outcome = FEngine.Download([this](TFirmwareImage &image) { return loadImage(image); });
-    btnDownload->setEnabled(true);
-    EditSelectFile->setEnabled(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{btnDownload, EditSelectFile, EditBrowseFile, btnBrowse})
+        w->setEnabled(true);
     if (outcome != TDfuEngine::dfuSuccess)
         LabelProgress->clear();
     return outcome;
