@@ -9,7 +9,10 @@
 // the sum over the records of (request bytes + reply bytes) x 10 / 115200 s; the figure is that
 // time divided by the measured one. Goal: at least 95 % for every size. Each line also shows
 // the exchange times (request written to reply complete; the wire needs the time in brackets)
-// and the gap, the time the tool itself takes from one reply to the next request.
+// and the gap, the time the tool itself takes from one reply to the next request. A second
+// line gives the same record loop run with a bare QSerialPort (no link, no engine): what this
+// machine, the pseudo-terminal and the simulator allow at all, against which the tool's own
+// share can be judged. The goal is judged on the wire-limited rate alone.
 #include "firmware/UDFU.h"
 #include "link/UComm.h"
 #include "link/UIdentity.h"
@@ -23,6 +26,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <QSerialPort>
 #include <QThread>
 #include <QFile>
 
@@ -103,6 +107,60 @@ TRun RunUpdate(TCommLink &link, int records, int size, quint32 seed)
     return r;
 }
 
+// The same record loop with nothing of the tool: a plain QSerialPort, frames built in advance,
+// each reply awaited with a blocking wait. What this reaches is what the pseudo-terminal, the
+// simulator's wake-ups and the machine allow any program; the tool cannot do better. Seconds
+// for the records, or -1.
+double BareLoop(const QString &device, int records, int size, quint32 seed)
+{
+    QSerialPort port(device);
+    port.setBaudRate(DFU_SLOW_BAUD);
+    if (!port.open(QIODevice::ReadWrite))
+        return -1;
+    auto exchange = [&](const QByteArray &request, int replyBytes) {
+        port.write(request);
+        port.flush();
+        QByteArray in;
+        while (in.size() < replyBytes) {
+            if (!port.waitForReadyRead(1000))
+                return false;
+            in += port.readAll();
+        }
+        return true;
+    };
+    // Into the bootloader, at 115200 baud, unlocked and erased, as the update leaves it.
+    if (!exchange("97RWUTEWD\n", 6))
+        return -1;
+    QThread::msleep(50);
+    port.readAll();
+    bool ok = exchange(BuildBootFrame(bcSync), 4) && exchange(BuildBootFrame(bcStart, QByteArray(1, char(1))), 4)
+              && exchange(BuildBootFrame(bcBaudRate, QByteArray(1, char(DFU_FAST_RATE_INDEX))), 4);
+    port.setBaudRate(DFU_FAST_BAUD);
+    ok = ok && exchange(BuildBootFrame(bcSync), 4) && exchange(BuildBootFrame(bcUnlock, QByteArray::fromHex("0000025A")), 4)
+         && exchange(BuildBootFrame(bcErase, QByteArray(1, char(0))), 4) && exchange(BuildBootFrame(bcMode, QByteArray(1, char(1))), 4);
+    if (!ok)
+        return -1;
+    QRandomGenerator rng(seed);
+    QList<QByteArray> frames;
+    for (int i = 0; i < records; ++i) {
+        QByteArray rec(size, '\0');
+        for (char &c : rec)
+            c = char(rng.bounded(256));
+        frames << BuildBootFrame(bcData, rec);
+    }
+    QElapsedTimer t;
+    t.start();
+    for (const QByteArray &f : frames)
+        if (!exchange(f, 4))
+            return -1;
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    // The new firmware starts on the first bytes that are no frame.
+    port.write("0102\n");
+    port.flush();
+    QThread::msleep(100);
+    return seconds;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -158,12 +216,21 @@ int main(int argc, char **argv)
             return 1;
         }
         prompts.clear();
+        link.CloseComm();
+        const double bare = BareLoop(reader.device, records, size, quint32(size));
+        if (!link.OpenComm(false)) {
+            out << "the simulated reader did not answer after the bare run" << Qt::endl;
+            return 1;
+        }
         const double fraction = r.wireSeconds / r.loopSeconds;
         allMet = allMet && fraction >= kGoal;
         out << QString::asprintf("%4d B  %6.3f  %6.3f  %10.1f %%  %14.2f  %6.3f / %6.3f (%5.3f)", size, r.loopSeconds,
                                  r.wireSeconds, fraction * 100, r.wholeSeconds, r.exchangeMinMs, r.exchangeMedianMs,
                                  r.wireSeconds * 1000 / records)
             << QString::asprintf("  gap median/mean %.3f/%.3f ms", r.gapMedianMs, r.gapMeanMs)
+            << Qt::endl
+            << QString::asprintf("        bare port: %6.3f s = %5.1f %% of the wire rate; the tool reaches %5.1f %% of the bare rate",
+                                 bare, bare > 0 ? r.wireSeconds / bare * 100 : 0.0, bare > 0 ? bare / r.loopSeconds * 100 : 0.0)
             << Qt::endl;
         // Between updates the reader starts its new firmware; the next update begins from there.
         if (!Connected)

@@ -146,9 +146,15 @@ void TFormDFU::UpdateFile(bool autoselect)
     const int before = FList.ItemIndex;
     if (FList.Refresh(ReaderType, autoselect) || FList.ItemIndex != before)
         fillCombo();
-    const QString guessed = GuessFirmwareFile(EditBrowseFile->text(), ReaderType, Connected, ProgramDir);
-    if (guessed != EditBrowseFile->text())
-        EditBrowseFile->setText(guessed);
+    // The main window refreshes after every reply: the folders are searched again only when
+    // the name, the reader or the connection has changed since the last search.
+    const QString key = EditBrowseFile->text() + QLatin1Char('\n') + QString::number(ReaderType) + QLatin1Char(Connected ? '1' : '0');
+    if (key != FLastGuess) {
+        const QString guessed = GuessFirmwareFile(EditBrowseFile->text(), ReaderType, Connected, ProgramDir);
+        if (guessed != EditBrowseFile->text())
+            EditBrowseFile->setText(guessed);
+        FLastGuess = EditBrowseFile->text() + QLatin1Char('\n') + QString::number(ReaderType) + QLatin1Char(Connected ? '1' : '0');
+    }
     DoUpdateUI();
 }
 

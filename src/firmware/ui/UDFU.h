@@ -75,4 +75,5 @@ private:
     TDfuList FList;
     TDfuEngine FEngine;
     bool FFilling = false;
+    QString FLastGuess;
 };
