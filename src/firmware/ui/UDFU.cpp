@@ -210,12 +210,15 @@ bool TFormDFU::loadImage(TFirmwareImage &image)
 TDfuEngine::TOutcome TFormDFU::btnDownloadClick()
 {
     FList.ItemIndex = EditSelectFile->currentIndex();
-    // The choice cannot change while an update runs (a second press would only be refused).
-    for (QWidget *w : std::initializer_list<QWidget *>{btnDownload, EditSelectFile, EditBrowseFile, btnBrowse})
+    // The choice cannot change while an update runs (a second press would only be refused);
+    // the file name stays readable.
+    for (QWidget *w : std::initializer_list<QWidget *>{btnDownload, EditSelectFile, btnBrowse})
         w->setEnabled(false);
+    EditBrowseFile->setReadOnly(true);
     const TDfuEngine::TOutcome outcome = FEngine.Download([this](TFirmwareImage &image) { return loadImage(image); });
-    for (QWidget *w : std::initializer_list<QWidget *>{btnDownload, EditSelectFile, EditBrowseFile, btnBrowse})
+    for (QWidget *w : std::initializer_list<QWidget *>{btnDownload, EditSelectFile, btnBrowse})
         w->setEnabled(true);
+    EditBrowseFile->setReadOnly(false);
     if (outcome != TDfuEngine::dfuSuccess)
         LabelProgress->clear();
     return outcome;
