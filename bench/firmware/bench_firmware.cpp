@@ -129,8 +129,13 @@ double BareLoop(const QString &device, int records, int size, quint32 seed)
         return true;
     };
     // Into the bootloader, at 115200 baud, unlocked and erased, as the update leaves it.
-    if (!exchange("97RWUTEWD\n", 6))
-        return -1;
+    // The reader may still be starting its new firmware from the run before: one more try.
+    if (!exchange("97RWUTEWD\n", 6)) {
+        QThread::msleep(300);
+        port.readAll();
+        if (!exchange("97RWUTEWD\n", 6))
+            return -1;
+    }
     QThread::msleep(50);
     port.readAll();
     bool ok = exchange(BuildBootFrame(bcSync), 4) && exchange(BuildBootFrame(bcStart, QByteArray(1, char(1))), 4)
