@@ -132,8 +132,13 @@ bool BuildOsdpPacket(const QString &cmd, int txCmd, int addr, uint8_t *txBuf, in
     buf[n++] = uint8_t(txCmd >> 8);
     buf[n++] = uint8_t(txCmd);
 
-    const QStringView payload = QStringView(cmd).mid(qMin<qsizetype>(4, cmd.size()));
-    if (IsTextPayloadCommand(txCmd)) {
+    QStringView payload = QStringView(cmd).mid(qMin<qsizetype>(4, cmd.size()));
+    // A word that does not begin with a command code (the bootloader's entry word) has no
+    // hexadecimal payload either: it travels whole, one byte per character, under code 0000.
+    const bool word = !cmd.isEmpty() && StrictHex(QStringView(cmd).left(4)) < 0;
+    if (word)
+        payload = QStringView(cmd);
+    if (word || IsTextPayloadCommand(txCmd)) {
         if (payload.size() > OSDP_MAX_PAYLOAD)
             return false;
         for (QChar c : payload)

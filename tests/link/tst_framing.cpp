@@ -94,6 +94,8 @@ private slots:
         QTest::newRow("odd last digit") << "0190ABC" << 0 << hex("53000F000580000D0A0190AB0C14CA");
         QTest::newRow("password text, 8-bit") << QString::fromUtf8("01FFp\u00e4") << 1 << hex("53010F000580000D0A01FF70E4C0CB");
         QTest::newRow("pair not hex") << "0190ZZ" << 0 << QByteArray();
+        // The bootloader's entry word is no command code: it goes whole as text under code 0000.
+        QTest::newRow("entry word as text") << "97RWUTEWD" << 0 << hex("530016000580000D0A000039375257555445574457AA");
         QTest::newRow("largest payload") << "0190" + QString(243 * 2, QLatin1Char('A')) << 0 << QByteArray("fits");
         QTest::newRow("payload too long") << "0190" + QString(244 * 2, QLatin1Char('A')) << 0 << QByteArray();
         QTest::newRow("text payload too long") << "0121" + QString(244, QLatin1Char('1')) << 0 << QByteArray();

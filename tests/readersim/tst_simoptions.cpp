@@ -116,6 +116,9 @@ private slots:
         QTest::newRow("late without number") << QStringList{"--late", ":300"} << "bad value \":300\" for --late";
         QTest::newRow("reply code not hex") << QStringList{"--reply-code", "2=01G4"} << "bad value \"2=01G4\" for --reply-code";
         QTest::newRow("reply address 128") << QStringList{"--reply-address", "2=128"} << "bad value \"2=128\" for --reply-address";
+        QTest::newRow("boot command 32") << QStringList{"--boot-refuse-command", "32"} << "bad value \"32\" for --boot-refuse-command";
+        QTest::newRow("boot request 0") << QStringList{"--boot-silent", "0"} << "bad value \"0\" for --boot-silent";
+        QTest::newRow("boot version too big") << QStringList{"--boot-version", "0x1000"} << "bad value \"0x1000\" for --boot-version";
         QTest::newRow("line baud not offered") << QStringList{"--line-baud", "4800"} << "bad value \"4800\" for --line-baud";
     }
     void badArgumentsAreRefused()
@@ -131,6 +134,29 @@ private slots:
         QCOMPARE(o.Type, uint8_t(3)); // nothing taken from a refused command line
     }
 
+    void bootOptions()
+    {
+        TReaderSimOptions o;
+        QString error;
+        bool help = false;
+        QVERIFY2(readersim::ParseArguments({"--boot-refuse", "3,4", "--boot-silent", "9", "--boot-bad-crc", "10",
+                                            "--boot-refuse-command", "5", "--boot-refuse-command=6", "--boot-no-fast",
+                                            "--boot-version", "0x176", "--boot-pacing=0", "--boot-idle", "250"},
+                                           o, error, help),
+                 qPrintable(error));
+        QCOMPARE(o.Boot.Refuse, (QSet<int>{3, 4}));
+        QCOMPARE(o.Boot.Silent, QSet<int>{9});
+        QCOMPARE(o.Boot.BadCrc, QSet<int>{10});
+        QCOMPARE(o.Boot.RefuseCommands, (QSet<int>{5, 6}));
+        QVERIFY(o.Boot.NoFast);
+        QCOMPARE(o.Boot.Version, 0x176);
+        QVERIFY(!o.Boot.Pacing);
+        QCOMPARE(o.Boot.IdleMs, 250);
+        // Without options the bootloader answers everything, at the speed of the line.
+        const TReaderSimOptions d;
+        QVERIFY(d.Boot.Pacing && !d.Boot.NoFast && d.Boot.Version < 0 && d.Boot.Refuse.isEmpty());
+    }
+
     void help()
     {
         TReaderSimOptions o;
@@ -144,7 +170,9 @@ private slots:
                                    "--legic-version", "--serial", "--protocol", "--address", "--baud", "--password",
                                    "--challenge", "--challenge-on-wrong-password", "--state", "--latency", "--drop",
                                    "--noise", "--noise-seed", "--hangup-after", "--status", "--id-interval",
-                                   "--id-source", "--id-type", "--id-data", "--id-text", "--restart-line", "--dump"})
+                                   "--id-source", "--id-type", "--id-data", "--id-text", "--restart-line", "--dump",
+                                   "--boot-refuse", "--boot-silent", "--boot-bad-crc", "--boot-refuse-command",
+                                   "--boot-no-fast", "--boot-version", "--boot-pacing", "--boot-idle"})
             QVERIFY2(text.contains(QLatin1String(option)), option);
         QVERIFY(text.contains("Lock rule"));
         QVERIFY(text.contains("(challenge * 2654435761 + 12345) mod 2^32"));

@@ -130,6 +130,8 @@ private slots:
         QTest::newRow("decrypt") << "decrypt" << "Usage: zentactl decrypt [options] FILE.rcf" << QStringList{};
         QTest::newRow("ports") << "ports" << "Usage: zentactl ports [options]" << QStringList{};
         QTest::newRow("update") << "update" << "Usage: zentactl update [options] check|download" << QStringList{};
+        QTest::newRow("firmware") << "firmware" << "Usage: zentactl firmware [options] --port P FILE.qfw"
+                                  << QStringList{"--port <P>"};
     }
     void verbHelp()
     {

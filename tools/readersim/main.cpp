@@ -242,7 +242,9 @@ int main(int argc, char **argv)
     for (const QString &e : sim.stateErrors())
         Err(QStringLiteral("state file %1: %2").arg(options.StateFile, e));
     QObject::connect(&sim, &TReaderSim::logLine, [&](const QString &line) {
-        if (options.Dump || line.startsWith(QLatin1String("warning:")))
+        // The bootloader's report (record count and digest) is what a test of an update
+        // compares with the file it sent: always printed.
+        if (options.Dump || line.startsWith(QLatin1String("warning:")) || line.startsWith(QLatin1String("bootloader:")))
             Err(line);
     });
 

@@ -7,6 +7,7 @@
 #include "app/ui/UMainUpdate.h"
 #include "app/ui/UStyle.h"
 #include "dialogs/ui/UQtPrompts.h"
+#include "firmware/ui/UDFU.h"
 #include "keys/ui/UKeyUpdate.h"
 #include "link/UComm.h"
 #include "link/ui/UComm.h"
@@ -19,7 +20,9 @@
 #include "util/UTools.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTextStream>
 #include <QTimer>
@@ -127,6 +130,30 @@ void ScheduleConnect(const QStringList &params, TFormMain *form, TCommLink *link
     });
 }
 
+// "--update-firmware=FILE" (with "--connect") starts the firmware update with FILE once the
+// reader is connected and the start-up questions are answered: for demonstrations and for a
+// picture of the page at work.
+void ScheduleFirmwareUpdate(const QStringList &params, TFormMain *form, TFormDFU *dfu)
+{
+    const QString file = SwitchValue(params, QStringLiteral("update-firmware"));
+    if (file.isEmpty())
+        return;
+    auto *timer = new QTimer(form);
+    QObject::connect(timer, &QTimer::timeout, form, [form, dfu, file, timer] {
+        if (!Connected || form->Session().Busy())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!form->CategoryShown(TFormMain::catFirmware))
+            form->UserModeClick(1);
+        form->SelectPage(TFormMain::catFirmware);
+        dfu->EditBrowseFile->setText(file);
+        dfu->EditSelectFile->setCurrentIndex(dfu->EditSelectFile->count() - 1);
+        dfu->btnDownloadClick();
+    });
+    timer->start(500);
+}
+
 // "--help" and "--version" need no window: they print and end before anything asks for a
 // display, so they work over ssh and in scripts.
 bool PrintInfoAndExit(int argc, char **argv, int &exitCode)
@@ -226,6 +253,7 @@ int main(int argc, char **argv)
     SetCommLink(link);
 
     auto *keyUpdate = new TFormKeyUpdate;
+    auto *dfu = new TFormDFU(link);
 
     auto *form = new TFormMain;
     prompts.SetParent(form);
@@ -238,6 +266,7 @@ int main(int argc, char **argv)
     keyUpdate->Hooks.Transmit = [link](const QString &cmd, int timo) {
         return link->TransmitCommand(cmd, timo, true) && link->LastCommandAccepted();
     };
+    form->Windows.FormDFU = dfu;
 
     // The link and the main window meet here: replies and connection events go up, the
     // connection commands go down.
@@ -258,6 +287,16 @@ int main(int argc, char **argv)
     AppSettings().Clients.append({[](const TMemIniFile &F) { UpdateSettings().GetSettings(F); },
                                   [](TMemIniFile &F) { UpdateSettings().PutSettings(F); }});
 
+    // The firmware update page: the recommendation, the list refresh, the update the start-up
+    // question starts, and its file name in the settings.
+    form->Hooks.RecommendedFirmware = [dfu](uint8_t type) { return dfu->RecommendedFirmware(type); };
+    form->Hooks.DfuUpdateFile = [dfu](bool autoselect) { dfu->UpdateFile(autoselect); };
+    form->Hooks.DfuStartDownload = [dfu] { dfu->btnDownloadClick(); };
+    dfu->UnlockConfig = [form](bool update, bool accept_noreply) { return form->UnlockConfig(update, accept_noreply); };
+    dfu->Reconnected = [form] { form->UpdateUI(); };
+    AppSettings().Clients.append({[dfu](const TMemIniFile &F) { dfu->GetSettings(F); },
+                                  [dfu](TMemIniFile &F) { dfu->PutSettings(F); }});
+
     QStringList params = QCoreApplication::arguments();
     params.removeFirst();
     TUnattendedPrompts unattended;
@@ -273,6 +312,7 @@ int main(int argc, char **argv)
     if (ScheduleScreenshot(params, form))
         SetPrompts(&unattended);
     ScheduleConnect(params, form, link);
+    ScheduleFirmwareUpdate(params, form, dfu);
     StopOnSignal(form);
 
     app.exec();

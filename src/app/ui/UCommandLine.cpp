@@ -107,6 +107,8 @@ QString CommandLineHelp(const QString &dataFolder)
                "  mode=sm6300dfu      its LEGIC module, without questions; the program then\n"
                "                      ends with exit code 1 on success, 0 otherwise\n"
                "  file=FILE           the module firmware file for mode=\n"
+               "  --update-firmware=QFW   with --connect: update the reader's firmware with\n"
+               "                      the file QFW once connected (demonstrations)\n"
                "  --screenshot=PNG    save a picture of the window, then exit (questions are\n"
                "                      answered Yes/OK and printed)\n"
                "  --screenshot-delay=MS   wait this long first (default 1500)\n"

@@ -137,6 +137,12 @@ TReaderSim::TReaderSim(const TReaderSimOptions &options, QObject *parent)
     FLineBaud = FOptions.LineBaud;
     FUnlocked = FStore.Password().isEmpty();
 
+    FBoot = new TReaderBoot(FOptions.Boot, FOptions.Type, this);
+    FBoot->TerminalBaud = [this] { return TerminalBaud ? TerminalBaud() : 0; };
+    connect(FBoot, &TReaderBoot::transmit, this, &TReaderSim::transmit);
+    connect(FBoot, &TReaderBoot::logLine, this, &TReaderSim::logLine);
+    connect(FBoot, &TReaderBoot::finished, this, &TReaderSim::bootFinished);
+
     FClock.start();
     FQueueTimer.setSingleShot(true);
     connect(&FQueueTimer, &QTimer::timeout, this, &TReaderSim::flushDue);
@@ -229,6 +235,10 @@ void TReaderSim::receive(const QByteArray &input)
 {
     if (FHungUp || FHangupPending)
         return;
+    if (FBoot->Active()) {
+        FBoot->receive(input);
+        return;
+    }
     QByteArray bytes = input;
     if (rateMismatch(FLineBaud)) {
         for (char &c : bytes)
@@ -355,6 +365,14 @@ void TReaderSim::processPacket(const QByteArray &p)
     const QByteArray payload = data.mid(5);
     countCommand(Code4(full) + (TReaderStore::IsTextCommand(code) ? QString::fromLatin1(payload) : Hex(payload)));
 
+    if (full == 0 && QString::fromLatin1(payload) == TReaderBoot::EntryWord(FOptions.Type)) {
+        const bool entered = enterBoot();
+        send(OsdpPacket(replyAddress, replyControl(), entered ? OSDP_ACK : OSDP_NAK,
+                        entered ? QByteArray() : QByteArray(1, char(NAK_UNKNOWN))),
+             replyDelay());
+        finishCommand();
+        return;
+    }
     const int rate = FLineBaud; // "02BA" is answered at the old rate
     TReply reply = full > 0xFFF ? TReply{false, uint16_t(0x5000 | code), {}} : execute(code, payload);
     const int n = FCommandCount;
@@ -386,6 +404,13 @@ void TReaderSim::processPacket(const QByteArray &p)
 void TReaderSim::processLine(const QString &line)
 {
     countCommand(line);
+    if (line == TReaderBoot::EntryWord(FOptions.Type)) {
+        enterBoot();
+        emit logLine(QStringLiteral("> DONE"));
+        send("DONE\r\n", replyDelay());
+        finishCommand();
+        return;
+    }
     const int rate = FLineBaud; // "02BA" is answered at the old rate
     TReply reply;
     bool codeOk = false;
@@ -629,6 +654,34 @@ QString TReaderSim::replyText(const TReply &reply) const
     if (plain && TReaderStore::IsTextReply(code))
         return Code4(reply.Code) + QString::fromLatin1(reply.Data);
     return Code4(reply.Code) + Hex(reply.Data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bootloader
+
+bool TReaderSim::enterBoot()
+{
+    // Only an unlocked configuration lets the firmware be replaced.
+    if (lockState() == 0) {
+        emit logLine(QStringLiteral("(bootloader word refused: configuration locked)"));
+        return false;
+    }
+    FLine.clear();
+    FOsdpBuf.clear();
+    FBoot->Enter();
+    return true;
+}
+
+void TReaderSim::bootFinished(bool complete, const QByteArray &input)
+{
+    if (complete && FOptions.Boot.Version >= 0) {
+        FOptions.Firmware = FOptions.Boot.Version;
+        FOptions.VersionLine.clear();
+    }
+    FUnlocked = FStore.Password().isEmpty();
+    FChallenge = 0;
+    if (!input.isEmpty())
+        receive(input);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // The framing here is written from the peripheral's side on purpose and shares nothing with
 // the tool's link: a shared framing would let the same mistake pass on both ends.
 #include "sim/UKeyUpdateSim.h"
+#include "sim/UReaderBoot.h"
 #include "sim/UReaderSimOptions.h"
 #include "sim/UReaderStore.h"
 
@@ -67,6 +68,10 @@ public:
     // same as the reader's. With --line-baud a different rate garbles both directions.
     std::function<int()> TerminalBaud;
     bool isHungUp() const { return FHungUp; }
+    // The bootloader: active after the entry word, with what it has been given so far.
+    const TReaderBoot &boot() const { return *FBoot; }
+    // The firmware version the "0102" line reports now (changed by a complete update).
+    int firmware() const { return FOptions.Firmware; }
     // Lines of the state file that could not be taken (empty when all was fine).
     QStringList stateErrors() const { return FStateErrors; }
 
@@ -129,9 +134,13 @@ private:
     void queuePollReply(uint8_t code, const QByteArray &data);
     void loadState();
 
+    bool enterBoot();
+    void bootFinished(bool complete, const QByteArray &input);
+
     TReaderSimOptions FOptions;
     readersim::TReaderStore FStore;
     readersim::TKeyUpdateSim FKeyUpdate{FOptions.WrapKey};
+    TReaderBoot *FBoot = nullptr;
     int FAddress = 0;
     int FBaud = 0;
     int FLineBaud = 0;

@@ -111,7 +111,7 @@ bool ParseArguments(const QStringList &args, TReaderSimOptions &o, QString &erro
         });
     };
 
-    const QMap<QString, Setter> withValue{
+    QMap<QString, Setter> withValue{
         {"type", number(result.Type, 1, 10)},
         {"fw", Setter([&](const QString &v) {
              const int fw = ParseFirmware(v);
@@ -241,13 +241,16 @@ bool ParseArguments(const QStringList &args, TReaderSimOptions &o, QString &erro
          })},
         {"state", Setter([&](const QString &v) { result.StateFile = v; return !v.isEmpty(); })},
     };
-    const QMap<QString, bool *> switches{
+    QMap<QString, bool *> switches{
         {"noise", &result.Noise},
         {"restart-line", &result.RestartLine},
         {"dump", &result.Dump},
         {"verbose", &result.Dump},
         {"challenge-on-wrong-password", &result.ChallengeOnWrongPassword},
     };
+
+    withValue.insert(BootValueOptions(result.Boot));
+    switches.insert(BootSwitches(result.Boot));
 
     for (int i = 0; i < args.size(); ++i) {
         QString a = args.at(i);
@@ -423,6 +426,7 @@ Identification messages
   with that identification; SIGUSR2 (or "restart" on stdin) restarts the reader: it
   locks again and announces "START " (in OSDP as text answering the next POLL).
 
+)") + BootHelpText() + QStringLiteral(R"(
 Other
   --dump, --verbose      log every command received and every reply to stderr
                          ("< command", "> reply")

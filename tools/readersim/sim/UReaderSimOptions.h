@@ -2,6 +2,8 @@
 // Everything that makes one simulated reader differ from another: who it claims to be, how it
 // talks, which faults it plays. The command line of `readersim` fills exactly this struct, and
 // in-process tests fill it by hand, so both ways run the same reader.
+#include "sim/UReaderBoot.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QSet>
@@ -58,6 +60,9 @@ struct TReaderSimOptions {
 
     // Key update.
     QByteArray WrapKey;               // 16 bytes; empty = the tool's key generator's wrap key
+
+    // The bootloader (firmware updates).
+    TBootOptions Boot;
 
     // Bookkeeping.
     QString StateFile;                // configuration store loaded at start, saved on 02F1/02FC
