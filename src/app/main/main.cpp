@@ -6,6 +6,7 @@
 #include "app/ui/UMainFlows.h"
 #include "app/ui/UStyle.h"
 #include "dialogs/ui/UQtPrompts.h"
+#include "ident/ui/UTagList.h"
 #include "link/UComm.h"
 #include "link/ui/UComm.h"
 #include "link/ui/USelCom.h"
@@ -211,10 +212,14 @@ int main(int argc, char **argv)
     auto *comm = new TFormComm;
     TCommLink *link = comm->Link();
     SetCommLink(link);
+    auto *tagList = new TFormTagList;
 
     auto *form = new TFormMain;
     prompts.SetParent(form);
     form->Windows.FormComm = comm;
+    form->Windows.FormTagList = tagList;
+    // Every line the reader sends is offered to the ID list before it is taken as a reply.
+    link->Hooks.OnReceiveID = [tagList](const QString &line) { return tagList->OnReceiveID(line); };
 
     // The link and the main window meet here: replies and connection events go up, the
     // connection commands go down.
@@ -251,6 +256,7 @@ int main(int argc, char **argv)
     form->FormDestroy();
     const int exitCode = form->ApplicationTag;
     DetachLink(*link);
+    link->Hooks.OnReceiveID = nullptr;
     form->Hooks = TMainHooks();
     SetPrompts(nullptr);
     delete form;
