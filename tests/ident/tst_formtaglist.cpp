@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 

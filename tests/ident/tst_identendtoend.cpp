@@ -153,7 +153,7 @@ private slots:
         const QList<QStringList> sent = {
             {"5", "0", "04A1B2C3", "MIFARE", "RAW", "04 A1 B2 C3", "RAW HEX DATA"},
             {"5", "0", "04A1B2C3", "MIFARE", "RAW", "04 A1 B2 C3", "RAW HEX DATA"},
-            {"0", "87", "28000000000000007B01C800", "PROX-LF", "WIEGAND", "28 00 00 00 00 00 00 7B 01 C8 00", "Wiegand 40-bit FC123 - 00456"},
+            {"0", "87", "280000000000007B01C800", "PROX-LF", "WIEGAND", "28 00 00 00 00 00 00 7B 01 C8 00", "Wiegand 40-bit FC123 - 00456"},
             {"4", "81", "0102", "4", "Q-PARK", "01 02", ""},
         };
         for (const QStringList &s : sent)
