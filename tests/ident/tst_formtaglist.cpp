@@ -123,6 +123,7 @@ private slots:
         TFormTagList f;
         f.OnReceiveID(QStringLiteral("4005050004A1B2C3"));
         f.OnReceiveID(QStringLiteral("400505AAAABB"));
+        f.FlushGrid();
         f.GridList->clearSelection();
         f.SelectRow(row);
         QApplication::clipboard()->setText(QStringLiteral("untouched"));

@@ -16,8 +16,10 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 // The list as grid cells. Every entry is a row; an empty list shows one empty row, as the grid
 // always has one below its header.
@@ -191,6 +193,10 @@ TFormTagList::TFormTagList(QWidget *parent)
     buttons->addWidget(btnClearList);
     buttons->addStretch(1);
 
+    FRefreshTimer = new QTimer(this);
+    FRefreshTimer->setSingleShot(true);
+    connect(FRefreshTimer, &QTimer::timeout, this, &TFormTagList::FlushGrid);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->addWidget(LabelList);
@@ -218,13 +224,35 @@ void TFormTagList::AddTag(const TTagInfo &tag)
 
 void TFormTagList::Refresh(int selectRow)
 {
-    FModel->Refresh();
     if (selectRow > 0)
-        SelectRow(selectRow);
+        FPendingSelect = selectRow;
+    FRefreshPending = true;
+    if (FRefreshTimer->isActive())
+        return;
+    // The first change after a quiet spell shows at the next turn of the event loop; a stream
+    // of them at most every RefreshInterval ms.
+    const qint64 since = FLastRefresh.isValid() ? FLastRefresh.elapsed() : RefreshInterval;
+    FRefreshTimer->start(int(std::clamp<qint64>(RefreshInterval - since, 0, RefreshInterval)));
+}
+
+void TFormTagList::FlushGrid()
+{
+    FRefreshTimer->stop();
+    if (!FRefreshPending)
+        return;
+    FRefreshPending = false;
+    FLastRefresh.start();
+    FModel->Refresh();
+    const int row = std::exchange(FPendingSelect, 0);
+    if (row > 0)
+        SelectRow(row);
 }
 
 void TFormTagList::btnClearListClick()
 {
+    FRefreshTimer->stop();
+    FRefreshPending = false;
+    FPendingSelect = 0;
     FList.Clear();
     FModel->Clear();
 }
@@ -238,7 +266,7 @@ QString TFormTagList::Cell(int col, int row) const
     return FModel->CellText(col, row - 1);
 }
 
-int TFormTagList::RowCount() const { return FModel->rowCount() + 1; }
+int TFormTagList::RowCount() const { return std::max(FList.Count(), 1) + 1; }
 
 QString TFormTagList::GridText() const
 {
@@ -256,12 +284,16 @@ void TFormTagList::btnCopyToClipsboardClick() { QApplication::clipboard()->setTe
 
 int TFormTagList::SelectedRow() const
 {
+    if (FPendingSelect > 0)
+        return FPendingSelect;
     const QModelIndexList rows = GridList->selectionModel()->selectedRows();
     return rows.isEmpty() ? 0 : rows.first().row() + 1;
 }
 
 void TFormTagList::SelectRow(int row)
 {
+    // Rows that are still waiting must be in the grid before one of them can be selected.
+    FlushGrid();
     if (row >= 1 && row < RowCount())
         GridList->selectRow(row - 1);
 }

@@ -4,6 +4,7 @@
 // different ones. Shown without a border in the main window's first category, "ID LIST".
 #include "ident/UTagList.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QAction;
@@ -11,6 +12,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QTimer;
 class TTagGridModel;
 struct TSerialSettings;
 
@@ -59,6 +61,11 @@ public:
     // Grid columns.
     enum { colNo, colCount, colSource, colType, colId, colDescription, ColumnCount };
 
+    // While identifications stream in, the grid takes them in at most this often (ms).
+    static constexpr int RefreshInterval = 40;
+    // Shows the waiting changes in the grid now.
+    void FlushGrid();
+
 signals:
     // An identification was listed (also when only its count went up).
     void tagListed(int row);
@@ -69,4 +76,10 @@ private:
     TTagList FList;
     TTagGridModel *FModel = nullptr;
     const TSerialSettings *FSettings = nullptr;
+    // Changes wait for the next turn of the event loop, so that a burst of lines costs one
+    // refresh and one repaint of the grid.
+    QTimer *FRefreshTimer = nullptr;
+    QElapsedTimer FLastRefresh;
+    int FPendingSelect = 0;  // the row to select at the next refresh; 0 = none
+    bool FRefreshPending = false;
 };
