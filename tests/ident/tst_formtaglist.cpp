@@ -165,6 +165,8 @@ private slots:
         QCOMPARE(f.btnClearList->text(), QStringLiteral("Clear list"));
         QCOMPARE(f.mnuCopyID->text(), QStringLiteral("Copy ID-number"));
         QCOMPARE(f.GridList->model()->columnCount(), 6);
+        QCOMPARE(f.GridList->columnWidth(TFormTagList::colNo), 64);
+        QCOMPARE(f.GridList->columnWidth(TFormTagList::colCount), 64);
         QCOMPARE(f.GridList->columnWidth(TFormTagList::colSource), 128);
         QCOMPARE(f.GridList->columnWidth(TFormTagList::colType), 128);
         QCOMPARE(f.GridList->columnWidth(TFormTagList::colId), 256);
@@ -172,6 +174,19 @@ private slots:
         QCOMPARE(f.GridList->rowHeight(0), 30);
         QCOMPARE(f.GridList->horizontalHeader()->sectionResizeMode(TFormTagList::colId), QHeaderView::Interactive);
         QCOMPARE(f.GridList->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+
+    // A number or description too long for its cell shows whole in the cell's tip.
+    void longCellsHaveTips()
+    {
+        TFormTagList f;
+        const QString hex = QStringLiteral("00112233445566778899AABBCCDDEEFF00112233445566778899");
+        f.OnReceiveID(QStringLiteral("40050500") + hex);
+        f.FlushGrid();
+        const QAbstractItemModel *m = f.GridList->model();
+        QCOMPARE(m->data(m->index(0, TFormTagList::colId), Qt::ToolTipRole).toString(), f.Cell(TFormTagList::colId, 1));
+        QCOMPARE(m->data(m->index(0, TFormTagList::colDescription), Qt::ToolTipRole).toString(), QStringLiteral("RAW HEX DATA"));
+        QVERIFY(m->data(m->index(0, TFormTagList::colCount), Qt::ToolTipRole).isNull());
     }
 
     // The selected row is sky blue, the others the window colour.

@@ -41,9 +41,12 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid())
+        if (!index.isValid())
             return QVariant();
-        return CellText(index.column(), index.row());
+        // A long number or description is cut in its cell; the tip shows all of it.
+        if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() >= TFormTagList::colId))
+            return CellText(index.column(), index.row());
+        return QVariant();
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
@@ -158,6 +161,9 @@ TFormTagList::TFormTagList(QWidget *parent)
     header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: palette(button); padding-left: 4px;"
                                          " border: none; border-right: 1px solid palette(mid);"
                                          " border-bottom: 1px solid palette(mid); }"));
+    // "No." and "Count" keep the grid's default width, as the tool's grid always had it.
+    GridList->setColumnWidth(colNo, 64);
+    GridList->setColumnWidth(colCount, 64);
     GridList->setColumnWidth(colSource, 128);
     GridList->setColumnWidth(colType, 128);
     GridList->setColumnWidth(colId, 256);
