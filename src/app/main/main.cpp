@@ -218,8 +218,6 @@ int main(int argc, char **argv)
     prompts.SetParent(form);
     form->Windows.FormComm = comm;
     form->Windows.FormTagList = tagList;
-    // Every line the reader sends is offered to the ID list before it is taken as a reply.
-    link->Hooks.OnReceiveID = [tagList](const QString &line) { return tagList->OnReceiveID(line); };
 
     // The link and the main window meet here: replies and connection events go up, the
     // connection commands go down.
@@ -256,7 +254,6 @@ int main(int argc, char **argv)
     form->FormDestroy();
     const int exitCode = form->ApplicationTag;
     DetachLink(*link);
-    link->Hooks.OnReceiveID = nullptr;
     form->Hooks = TMainHooks();
     SetPrompts(nullptr);
     delete form;
