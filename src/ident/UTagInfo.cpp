@@ -3,6 +3,14 @@
 #include "util/UTools.h"
 #include "util/UWin1252.h"
 
+// The configuration pages own the customer codes and the ID-source lookup table; a build
+// without them reads identifications with the reader's defaults (see TTagLookups).
+#if __has_include("pages/UCustCodes.h") && __has_include("pages/UIDSources.h")
+#include "pages/UCustCodes.h"
+#include "pages/UIDSources.h"
+#define ZENTA_HAVE_PAGE_TABLES 1
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -85,7 +93,13 @@ TTagLookups &TagLookups()
 QString TagCustCodeText(uint8_t kind, uint16_t code)
 {
     const auto &f = TagLookups().CustCodeText;
-    return f ? f(kind, code) : QString();
+    if (f)
+        return f(kind, code);
+#ifdef ZENTA_HAVE_PAGE_TABLES
+    return CustCodeText(kind, code);
+#else
+    return QString();
+#endif
 }
 
 uint8_t TagSourceFind(int value)
@@ -93,7 +107,12 @@ uint8_t TagSourceFind(int value)
     const auto &f = TagLookups().IDSourceTableFind;
     if (f)
         return f(value);
+#ifdef ZENTA_HAVE_PAGE_TABLES
+    const int found = IDSourceTableFind(value);
+    return found >= 0 && found < 16 ? uint8_t(found) : uint8_t(ID_TAG_SOURCE_UNKNOWN);
+#else
     return value >= 0 && value < 16 ? uint8_t(value) : uint8_t(ID_TAG_SOURCE_UNKNOWN);
+#endif
 }
 
 TTagInfo BytesToTagInfo(const uint8_t *bytes, int count)
