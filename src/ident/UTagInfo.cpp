@@ -5,10 +5,9 @@
 
 // The configuration pages own the customer codes and the ID-source lookup table; a build
 // without them reads identifications with the reader's defaults (see TTagLookups).
-#if __has_include("pages/UCustCodes.h") && __has_include("pages/UIDSources.h")
+#ifdef ZENTA_HAVE_PAGE_TABLES
 #include "pages/UCustCodes.h"
 #include "pages/UIDSources.h"
-#define ZENTA_HAVE_PAGE_TABLES 1
 #endif
 
 #include <algorithm>

@@ -5,6 +5,11 @@
 #include "ident/UTagInfo.h"
 #include "util/UTools.h"
 
+#ifdef ZENTA_HAVE_PAGE_TABLES
+#include "pages/UCustCodes.h"
+#include "pages/UIDSources.h"
+#endif
+
 namespace {
 
 // A record from hex text laid out as source, type, identification bytes.
@@ -190,6 +195,24 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(TagIdText(FromHex(bytes.constData())), text);
+    }
+
+    // A badge's customer code and a message's source go through the pages' own tables.
+    void programTables()
+    {
+#ifdef ZENTA_HAVE_PAGE_TABLES
+        QCOMPARE(FromHex("054E" "040000" "0000" "0000000001").description, QStringLiteral("ORVAN QB CF881 - 00001"));
+        QCOMPARE(FromHex("054E" "0615A5" "0000" "0000000001").description, QStringLiteral("ORVAN QB DF0105 - 00001"));
+        const auto saved = IDSourceTable;
+        IDSourceTable[ID_TAG_SOURCE_MIFARE] = 0x42;
+        const int found = TagSourceFind(0x42);
+        const int gone = TagSourceFind(5);
+        IDSourceTable = saved;
+        QCOMPARE(found, int(ID_TAG_SOURCE_MIFARE));
+        QCOMPARE(gone, 255);
+#else
+        QSKIP("this build has no customer-code and ID-source tables");
+#endif
     }
 
     // Without the pages' table the lookup is the reader's default (entry i = i); with it, the
