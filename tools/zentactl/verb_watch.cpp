@@ -156,4 +156,4 @@ int RunWatch(const QStringList &args)
 
 } // namespace
 
-ZENTACTL_VERB(watch, "watch", "Print every identification the reader emits as it arrives (the card test).", RunWatch);
+ZENTACTL_VERB(watch, "watch", "Print each identification the reader emits (the card test).", RunWatch);
