@@ -8,6 +8,7 @@
 #include "app/ui/UMain.h"
 #include "app/ui/UMainFlows.h"
 #include "app/ui/UMainLink.h"
+#include "ident/ui/UTagList.h"
 #include "link/UComm.h"
 #include "link/ui/UComm.h"
 #include "link/ui/USelCom.h"
@@ -82,6 +83,7 @@ struct TConnectRig {
     TFormMain form;
     TMainFlows flows;
     TFormComm *console = nullptr;  // embedded in (and owned by) the main window
+    TFormTagList *tagList = nullptr;  // the ID list, embedded in (and owned by) the main window
     QStringList sent;              // the commands the link logged
 
     TConnectRig()
@@ -95,6 +97,8 @@ struct TConnectRig {
         // because it is the port in use.
         console->PortSource = [] { return QList<TComPortEntry>{}; };
         form.Windows.FormComm = console;
+        tagList = new TFormTagList;
+        form.Windows.FormTagList = tagList;
         AttachLink(form, link);
         flows.Install(form);
         AppSettings().Clients.append({[this](const TMemIniFile &F) { link.GetSettings(F); },
@@ -154,6 +158,41 @@ private slots:
         t.form.FormCreate({});
         QCOMPARE(t.form.CategoryList[TFormMain::catConsole].form, static_cast<QWidget *>(t.console));
         QVERIFY(t.console->isVisibleTo(t.form.PageControl->widget(TFormMain::catConsole)));
+    }
+
+    // The reader's identifications reach the ID list of the first category over the link of
+    // the program, in both protocols, and are no replies of the commands around them.
+    void identificationsInTheIdList_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::newRow("standard") << "STANDARD" << QStringList{"--type", "9"};
+        QTest::newRow("osdp") << "OSDP" << QStringList{"--protocol", "osdp", "--type", "10"};
+    }
+    void identificationsInTheIdList()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(QStringList, simArgs);
+        TConnectRig t;
+        QVERIFY(t.startSim(simArgs));
+        t.form.FormCreate({QStringLiteral("port=") + t.sim.device()});
+        t.form.show();
+        QCOMPARE(t.form.CategoryList[TFormMain::catIdList].form, static_cast<QWidget *>(t.tagList));
+        QVERIFY(t.tagList->isVisibleTo(t.form.PageControl->widget(TFormMain::catIdList)));
+        t.clickConnect([&](TFormSelCom *d) {
+            d->ProtocolCombobox->setCurrentText(protocol);
+            d->OkBtn->click();
+        });
+        QVERIFY(t.identified());
+        t.sim.process().write("id 5 0 04A1B2C3\nid 0 87 1A000000000000021802B3\nid 5 0 04A1B2C3\n");
+        QTRY_COMPARE_WITH_TIMEOUT(t.tagList->List().Received(), qint64(3), 10000);
+        QCOMPARE(t.tagList->Cell(TFormTagList::colCount, 1), QStringLiteral("2"));
+        QCOMPARE(t.tagList->Cell(TFormTagList::colSource, 1), QStringLiteral("MIFARE"));
+        QCOMPARE(t.tagList->Cell(TFormTagList::colDescription, 2), QStringLiteral("Wiegand 26-bit FC12 - 00345"));
+        // The link still answers commands as before.
+        QVERIFY(t.link.TransmitCommand(QStringLiteral("0102"), 1000, false));
+        t.form.btnConnect->click();
+        QVERIFY(!Connected);
     }
 
     void connectAndDisconnect_data()

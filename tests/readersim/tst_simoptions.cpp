@@ -94,6 +94,26 @@ private slots:
         QCOMPARE(o.IdData, QByteArray("QR 12"));
     }
 
+    void identificationSchedule()
+    {
+        TReaderSimOptions o;
+        QString error;
+        bool help = false;
+        QCOMPARE(o.IdCount, 0);
+        QCOMPARE(o.IdCycle, 1);
+        QVERIFY(readersim::ParseArguments({"--id-interval", "1", "--id-count", "10000", "--id-cycle", "10", "--id-delay", "1500"},
+                                          o, error, help));
+        QCOMPARE(o.IdIntervalMs, 1);
+        QCOMPARE(o.IdDelayMs, 1500);
+        QCOMPARE(o.IdCount, 10000);
+        QCOMPARE(o.IdCycle, 10);
+        for (const QStringList &bad : {QStringList{"--id-count", "0"}, QStringList{"--id-cycle", "0"},
+                                       QStringList{"--id-cycle", "70000"}, QStringList{"--id-count", "x"}, QStringList{"--id-delay", "-1"}}) {
+            TReaderSimOptions b;
+            QVERIFY2(!readersim::ParseArguments(bad, b, error, help), qPrintable(bad.join(' ')));
+        }
+    }
+
     void badArgumentsAreRefused_data()
     {
         QTest::addColumn<QStringList>("args");

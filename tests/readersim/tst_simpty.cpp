@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSerialPort>
+#include <QThread>
 
 #include <csignal>
 #include <sys/types.h>
@@ -99,6 +100,46 @@ private slots:
         const QByteArray log = sim.readAllStandardError();
         QVERIFY2(log.contains("< 0102\n"), log.constData());
         QVERIFY2(log.contains("< 0220\n"), log.constData());
+    }
+
+    // A tool that reads a steady stream of identifications now and then always leaves a few
+    // bytes waiting in the terminal; they are no stale bytes of a closed port and none may go.
+    void steadyStreamIsNeverThrownAway()
+    {
+        QProcess sim;
+        auto stop = qScopeGuard([&] { Stop(sim); });
+        const QString path = Start(sim, {"--id-interval", "2", "--id-count", "2500", "--id-delay", "300"});
+        QVERIFY(path.startsWith("/dev/"));
+        QSerialPort port(path);
+        port.setBaudRate(115200);
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+        QByteArray bytes;
+        QDeadlineTimer deadline(20000);
+        while (bytes.count("\r\n") < 2500 && !deadline.hasExpired()) {
+            QThread::msleep(200); // a busy tool: everything of the last 200 ms is waiting
+            port.waitForReadyRead(10);
+            bytes += port.readAll();
+        }
+        QCOMPARE(bytes.count("\r\n"), qsizetype(2500));
+        QCOMPARE(bytes.count("4005050004A1B2C3\r\n"), qsizetype(2500));
+    }
+
+    // Bytes that nobody reads (the tool has not opened the port) are thrown away after a few
+    // seconds, so the next connection is not greeted with stale ones.
+    void unreadBytesAreThrownAway()
+    {
+        QProcess sim;
+        auto stop = qScopeGuard([&] { Stop(sim); });
+        const QString path = Start(sim, {"--restart-line"});
+        QVERIFY(path.startsWith("/dev/"));
+        QTest::qWait(5500);
+        QSerialPort port(path);
+        port.setBaudRate(115200);
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+        port.waitForReadyRead(300);
+        QCOMPARE(port.readAll(), QByteArray());
+        port.write("0220\n");
+        QCOMPARE(ReadUntil(port, "DONE\r\n"), QByteArray("02200A\r\nDONE\r\n"));
     }
 
     void hangupEndsTheProgram()

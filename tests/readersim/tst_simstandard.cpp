@@ -435,6 +435,23 @@ private slots:
         QTRY_VERIFY(h.Out.count("40050500CAFE\r\n") >= 3);
     }
 
+    // A schedule of a given length that runs through several identifications in turn; the
+    // addition carries into the bytes in front.
+    void identificationScheduleCountAndCycle()
+    {
+        TReaderSimOptions o;
+        o.IdIntervalMs = 5;
+        o.IdCount = 7;
+        o.IdCycle = 3;
+        o.IdData = QByteArray::fromHex("01FE");
+        SimHarness h(o);
+        QTRY_COMPARE(h.Out.count("\r\n"), 7);
+        QTest::qWait(50);
+        QCOMPARE(QString::fromLatin1(h.Out).split("\r\n", Qt::SkipEmptyParts),
+                 (QStringList{"4005050001FE", "4005050001FF", "400505000200", "4005050001FE", "4005050001FF",
+                              "400505000200", "4005050001FE"}));
+    }
+
     void controlCharactersOfThePrefixTravelAsBytes()
     {
         SimHarness h;

@@ -79,12 +79,19 @@ public:
 
         // Bytes that sit unread in the terminal for a few seconds were sent while no tool had
         // the port open; a real reader's bytes would be lost on an open line too, so drop them
-        // rather than greet the next connection with stale replies.
+        // rather than greet the next connection with stale replies. Stale means nobody read
+        // anything since the last look: a tool that reads a steady stream always has a few
+        // bytes waiting, and none of them may go.
         connect(&FStale, &QTimer::timeout, this, [this] {
             int waiting = 0;
-            if (::ioctl(FSlave, TIOCINQ, &waiting) == 0 && waiting > 0 && FWaitingBefore > 0)
+            if (::ioctl(FSlave, TIOCINQ, &waiting) != 0)
+                return;
+            const qint64 consumed = FWrittenTotal - waiting;
+            const bool stale = waiting > 0 && FWaitingBefore > 0 && consumed == FConsumedBefore;
+            if (stale)
                 ::tcflush(FSlave, TCIFLUSH);
-            FWaitingBefore = waiting;
+            FWaitingBefore = stale ? 0 : waiting;
+            FConsumedBefore = stale ? FWrittenTotal : consumed;
         });
         FStale.start(2000);
         FSim.TerminalBaud = [this] { return TerminalBaud(); };
@@ -180,6 +187,7 @@ private:
             const ssize_t n = ::write(FMaster, FOut.constData(), size_t(FOut.size()));
             if (n > 0) {
                 FOut.remove(0, int(n));
+                FWrittenTotal += n;
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -204,7 +212,9 @@ private:
     QSocketNotifier *FWrite = nullptr;
     QByteArray FOut;
     QTimer FStale;
-    int FWaitingBefore = 0;
+    int FWaitingBefore = 0;      // bytes unread at the last look
+    qint64 FWrittenTotal = 0;    // bytes written to the terminal so far
+    qint64 FConsumedBefore = 0;  // of them read by the tool (or flushed) at the last look
 };
 
 } // namespace

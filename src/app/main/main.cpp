@@ -8,6 +8,7 @@
 #include "app/ui/UStyle.h"
 #include "dialogs/ui/UQtPrompts.h"
 #include "firmware/ui/UDFU.h"
+#include "ident/ui/UTagList.h"
 #include "keys/ui/UKeyUpdate.h"
 #include "link/UComm.h"
 #include "link/ui/UComm.h"
@@ -251,6 +252,7 @@ int main(int argc, char **argv)
     auto *comm = new TFormComm;
     TCommLink *link = comm->Link();
     SetCommLink(link);
+    auto *tagList = new TFormTagList;
 
     auto *keyUpdate = new TFormKeyUpdate;
     auto *dfu = new TFormDFU(link);
@@ -267,6 +269,7 @@ int main(int argc, char **argv)
         return link->TransmitCommand(cmd, timo, true) && link->LastCommandAccepted();
     };
     form->Windows.FormDFU = dfu;
+    form->Windows.FormTagList = tagList;
 
     // The link and the main window meet here: replies and connection events go up, the
     // connection commands go down.

@@ -1,6 +1,7 @@
 #include "app/ui/UMainLink.h"
 
 #include "app/ui/UMain.h"
+#include "ident/ui/UTagList.h"
 #include "link/UComm.h"
 #include "link/UIdentity.h"
 
@@ -25,6 +26,9 @@ void AttachLink(TFormMain &form, TCommLink &link)
     };
     link.Hooks.OnConnect = [f] { f->OnConnect(); };
     link.Hooks.OnDisconnect = [f] { f->OnDisconnect(); };
+    // The ID list is offered every line before it is taken as a reply.
+    if (auto *tags = qobject_cast<TFormTagList *>(form.Windows.FormTagList))
+        link.Hooks.OnReceiveID = [tags](const QString &line) { return tags->OnReceiveID(line); };
 }
 
 void DetachLink(TCommLink &link)
@@ -32,4 +36,5 @@ void DetachLink(TCommLink &link)
     link.Hooks.OnReceive = nullptr;
     link.Hooks.OnConnect = nullptr;
     link.Hooks.OnDisconnect = nullptr;
+    link.Hooks.OnReceiveID = nullptr;
 }

@@ -148,15 +148,20 @@ TReaderSim::TReaderSim(const TReaderSimOptions &options, QObject *parent)
     connect(&FQueueTimer, &QTimer::timeout, this, &TReaderSim::flushDue);
     FPaceTimer.setInterval(2);
     connect(&FPaceTimer, &QTimer::timeout, this, &TReaderSim::paceTick);
-    connect(&FIdTimer, &QTimer::timeout, this, qOverload<>(&TReaderSim::emitIdentification));
+    FIdTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FIdTimer, &QTimer::timeout, this, &TReaderSim::scheduledIdentifications);
 
     // What a reader does once it is powered: announce itself, start its periodic messages.
     // Deferred, so whoever created the sim can connect to transmit() first.
     QTimer::singleShot(0, this, [this] {
         if (FOptions.RestartLine)
             restart();
-        if (FOptions.IdIntervalMs > 0)
-            FIdTimer.start(FOptions.IdIntervalMs);
+        if (FOptions.IdIntervalMs > 0) {
+            QTimer::singleShot(FOptions.IdDelayMs, this, [this] {
+                FIdClock.start();
+                FIdTimer.start(FOptions.IdIntervalMs);
+            });
+        }
     });
 }
 
@@ -754,6 +759,31 @@ QString TReaderSim::identificationLine(uint8_t source, uint8_t type, const QByte
     }
     line += text(14);
     return line;
+}
+
+void TReaderSim::scheduledIdentifications()
+{
+    // Message k is due k + 1 intervals after the start: a tick that comes late sends what is
+    // due, so the rate holds however busy the machine is (at most a second's worth at once).
+    const int interval = std::max(FOptions.IdIntervalMs, 1);
+    qint64 due = FIdClock.elapsed() / interval;
+    if (FOptions.IdCount > 0)
+        due = std::min<qint64>(due, FOptions.IdCount);
+    due = std::min<qint64>(due, FIdSent + std::max(1000 / interval, 1));
+    const int cycle = std::max(FOptions.IdCycle, 1);
+    for (; FIdSent < due; ++FIdSent) {
+        QByteArray data = FOptions.IdData;
+        // Plus k mod cycle, carried from the last byte towards the first.
+        uint32_t add = uint32_t(FIdSent % cycle);
+        for (qsizetype i = data.size() - 1; i >= 0 && add; --i) {
+            const uint32_t sum = uint8_t(data.at(i)) + (add & 0xFF);
+            data[i] = char(sum & 0xFF);
+            add = (add >> 8) + (sum >> 8);
+        }
+        emitIdentification(FOptions.IdSource, FOptions.IdType, data);
+    }
+    if (FOptions.IdCount > 0 && FIdSent >= FOptions.IdCount)
+        FIdTimer.stop();
 }
 
 void TReaderSim::emitIdentification()

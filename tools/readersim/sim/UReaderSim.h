@@ -124,6 +124,8 @@ private:
     // The delay of the reply to the command just counted (latency, --late).
     int replyDelay();
     void schedule();
+    // The messages of --id-interval that are due by now, with --id-count and --id-cycle.
+    void scheduledIdentifications();
     void flushDue();
     void out(const QByteArray &bytes);
     void paceTick();
@@ -174,5 +176,7 @@ private:
     QTimer FPaceTimer;
     QList<QByteArray> FPollReplies; // OSDP: packets waiting for the next POLL (code + data)
     QTimer FIdTimer;
+    QElapsedTimer FIdClock;          // since the schedule started
+    qint64 FIdSent = 0;              // scheduled messages sent so far
     QRandomGenerator FNoise;
 };

@@ -220,6 +220,9 @@ bool ParseArguments(const QStringList &args, TReaderSimOptions &o, QString &erro
              return true;
          })},
         {"id-interval", number(result.IdIntervalMs, 1, 3600000)},
+        {"id-delay", number(result.IdDelayMs, 0, 3600000)},
+        {"id-count", number(result.IdCount, 1, 100000000)},
+        {"id-cycle", number(result.IdCycle, 1, 65536)},
         {"id-source", number(result.IdSource, 0, 255)},
         {"id-type", number(result.IdType, 0, 255)},
         {"id-data", Setter([&](const QString &v) {
@@ -413,7 +416,15 @@ Faults
                          both sides hear only garbage, as on a real line
 
 Identification messages
-  --id-interval MS       send an identification message every MS milliseconds
+  --id-interval MS       send an identification message every MS milliseconds; the
+                         schedule keeps its rate (messages a busy moment held up follow
+                         at once)
+  --id-delay MS          begin the schedule MS milliseconds after the start (default 0),
+                         so that a tool can connect before the first message
+  --id-count N           stop the schedule after N messages (default: no end)
+  --id-cycle N           the scheduled messages carry N different identifications in
+                         turn: message k (from 0) is the identification bytes plus k mod N,
+                         added to their last bytes (default 1: always the same)
   --id-source S          identification source (TTagSource, default 5 MIFARE); sent as the
                          "0230" lookup value of that source
   --id-type T            identification type (default 0 RAW)

@@ -53,6 +53,9 @@ struct TReaderSimOptions {
 
     // Identification messages.
     int IdIntervalMs = 0;             // 0 = only on request
+    int IdDelayMs = 0;                // the schedule begins this long after the reader starts
+    int IdCount = 0;                  // scheduled messages to send, then stop; 0 = no end
+    int IdCycle = 1;                  // scheduled message k carries IdData + (k mod IdCycle)
     uint8_t IdSource = 5;             // TTagSource value (5 = MIFARE); mapped through 0230
     uint8_t IdType = 0;               // identification type code (0 = RAW, 128 = text)
     QByteArray IdData = QByteArray::fromHex("04A1B2C3");
