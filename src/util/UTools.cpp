@@ -2,6 +2,7 @@
 #include "util/UGlobals.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtGlobal>
 
@@ -172,6 +173,17 @@ int FindCommand(const QString &prefix, const QStringList &list)
         if (list[i].startsWith(prefix))
             return i;
     return -1;
+}
+
+QString FindProgramFile(const QString &name, const QString &programDir)
+{
+    const QDir dir(programDir);
+    const QStringList candidates{dir.filePath(name), QDir::cleanPath(dir.filePath(QStringLiteral("../share/zenta-config/") + name)),
+                                 QStringLiteral("/etc/zenta-config/") + name};
+    for (const QString &c : candidates)
+        if (QFileInfo(c).isFile())
+            return c;
+    return candidates.first();
 }
 
 QString GetAppDataFolder(const QString &company, const QString &product, bool create)

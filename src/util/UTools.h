@@ -41,6 +41,12 @@ int FindCommand(const QString &prefix, const QStringList &list);
 // (tests and portable setups use it). With `create` the folder and its parents are made.
 QString GetAppDataFolder(const QString &company, const QString &product, bool create);
 
+// A file the program keeps beside itself (the wrap key file): in the program's folder (the
+// build folder, a Windows installation), else, for a program installed under a prefix, in
+// <prefix>/share/zenta-config and then /etc/zenta-config. The first of them that holds `name`;
+// when none does, the path in the program's folder, so a message names where it belongs.
+QString FindProgramFile(const QString &name, const QString &programDir);
+
 // "v%X.%02X" of version / 256 and version % 256: 0x168 -> "v1.68".
 QString VersionText(int version);
 // FirmwareVersion (of the connected reader) is at least `version`.

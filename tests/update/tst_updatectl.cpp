@@ -216,9 +216,10 @@ private slots:
         QCOMPARE(fields[1], (QPair<QString, QByteArray>("model", "ORVAN Vosk")));
         QCOMPARE(fields[2], (QPair<QString, QByteArray>("version", "v1A4")));
         QCOMPARE(fields[3].first, QStringLiteral("reportuse"));
-        // The technologies page reports its switches; EnableFlagsLF=5 switches on the first
-        // and the third of them.
-        QVERIFY2(fields[3].second.startsWith("QB:1;TK40:0;EM4200:1;"), fields[3].second.constData());
+        // Every page reports its switches in page order; the technologies page's follow the
+        // pages before it, and EnableFlagsLF=5 switches on the first and the third of them.
+        QVERIFY2(fields[3].second.startsWith("BLE:"), fields[3].second.constData());
+        QVERIFY2(fields[3].second.contains(";QB:1;TK40:0;EM4200:1;"), fields[3].second.constData());
         QVERIFY(!fields[3].second.contains('"'));
     }
 };

@@ -338,6 +338,26 @@ private slots:
         QVERIFY(QDir::isAbsolutePath(path));
         QVERIFY(path.endsWith(QDir::toNativeSeparators("/ORVAN/ZENTA configuration tool/")));
     }
+
+    // The same program finds its file beside itself in the build folder and in the package's
+    // data folder once installed; with none there, the path beside the program.
+    void findProgramFile()
+    {
+        QTemporaryDir root;
+        const QString bin = root.filePath("usr/bin");
+        const QString share = root.filePath("usr/share/zenta-config");
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(share));
+        const QString name = QStringLiteral("zenta-config_WrapKey.json");
+        QCOMPARE(FindProgramFile(name, bin), QDir(bin).filePath(name));
+        auto touch = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly);
+        };
+        QVERIFY(touch(QDir(share).filePath(name)));
+        QCOMPARE(FindProgramFile(name, bin), QDir(share).filePath(name));
+        QVERIFY(touch(QDir(bin).filePath(name)));
+        QCOMPARE(FindProgramFile(name, bin), QDir(bin).filePath(name));
+    }
 };
 
 ZTEST_REGISTER(TestTools)

@@ -5,6 +5,7 @@
 #include "util/UGlobals.h"
 #include "util/UIniFile.h"
 #include "util/UPrompts.h"
+#include "util/UTools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,7 +155,11 @@ TFormKeyUpdate::TFormKeyUpdate(QWidget *parent, const QString &wrapKeyFile) : QW
     ProgressBar1->setValue(0);
     for (QLineEdit *e : KeyFields())
         e->clear();
-    FWrapKeyFile = wrapKeyFile.isEmpty() ? WrapKeyFileName(QCoreApplication::applicationFilePath()) : wrapKeyFile;
+    // Beside the program in the build folder; installed, in the package's data or configuration folder.
+    FWrapKeyFile = wrapKeyFile.isEmpty()
+                       ? FindProgramFile(QFileInfo(WrapKeyFileName(QCoreApplication::applicationFilePath())).fileName(),
+                                         QCoreApplication::applicationDirPath())
+                       : wrapKeyFile;
     FHaveWrapKey = ReadWrapKeyFile(FWrapKeyFile, MyWrapKey, FWrapKeyError);
     if (!FHaveWrapKey)
         SecureZero(MyWrapKey);
