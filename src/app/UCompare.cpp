@@ -3,6 +3,7 @@
 #include "app/UConfigFlows.h"
 #include "app/UDocuments.h"
 #include "app/UHeadlessPages.h"
+#include "pages/UCompositeModel.h"
 #include "pages/UConfigModel.h"
 #include "pages/UMyFrame.h"
 #include "pages/UPageRegistry.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -26,12 +28,11 @@ void AppendUnique(QStringList &keys, const QStringList &more)
 }
 
 // The keys of `section` on either side, the page's declared fields first in their order.
-QStringList SectionKeys(const QList<TFieldSpec> &fields, bool own, const QString &section, const TMemIniFile &a,
+QStringList SectionKeys(const QList<TFieldSpec> &fields, const QString &section, const TMemIniFile &a,
                         const TMemIniFile *b)
 {
     QStringList keys;
-    if (own)
-        for (const TFieldSpec &f : fields)
+    for (const TFieldSpec &f : fields)
             if (a.ValueExists(section, f.Key) || (b && b->ValueExists(section, f.Key)))
                 AppendUnique(keys, {f.Key});
     AppendUnique(keys, a.ReadSection(section));
@@ -90,14 +91,28 @@ QString Shown(const std::optional<TFieldSpec> &spec, const QString &key, const Q
     return QLatin1Char('"') + stored + QLatin1Char('"');
 }
 
-// The declared fields of every registry page, made once.
-const QList<TFieldSpec> &DeclaredFields(const TPageInfo &info)
+// The declared fields of every registry page by section (an inner page of a composite page
+// declares those of its own section), made once.
+using TSectionFields = QHash<QString, QList<TFieldSpec>>;
+const TSectionFields &DeclaredFields(const TPageInfo &info)
 {
-    static QHash<int, QList<TFieldSpec>> cache;
+    static QHash<int, TSectionFields> cache;
     auto it = cache.find(info.Category);
-    if (it == cache.end())
-        it = cache.insert(info.Category, CreatePageModel(info)->Fields());
+    if (it == cache.end()) {
+        TSectionFields fields;
+        const std::unique_ptr<TConfigModel> model = CreatePageModel(info);
+        fields.insert(info.Section.toLower(), model->Fields());
+        if (const auto *composite = dynamic_cast<const TCompositeModel *>(model.get()))
+            for (int i = 0; i < composite->InnerCount(); ++i)
+                fields.insert(composite->Inner(i).ComponentName().toLower(), composite->Inner(i).Fields());
+        it = cache.insert(info.Category, fields);
+    }
     return *it;
+}
+
+QList<TFieldSpec> FieldsOf(const TPageInfo &info, const QString &section)
+{
+    return DeclaredFields(info).value(section.toLower());
 }
 
 } // namespace
@@ -145,8 +160,8 @@ bool ConfigSideFromDocument(const QString &path, TConfigSide &side)
 QString ShownValue(const QString &section, const QString &key, const QString &stored, bool present)
 {
     std::optional<TFieldSpec> spec;
-    if (const TPageInfo *info = FindPageInfo(section); info && section.compare(info->Section, Qt::CaseInsensitive) == 0)
-        spec = FieldOf(DeclaredFields(*info), key);
+    if (const TPageInfo *info = FindPageInfo(section))
+        spec = FieldOf(FieldsOf(*info, section), key);
     return Shown(spec, key, stored, present);
 }
 
@@ -154,17 +169,17 @@ QList<TFieldDifference> CompareConfigs(const TConfigSide &left, const TConfigSid
 {
     QList<TFieldDifference> diffs;
     for (const TPageInfo &info : PageRegistry()) {
-        const QList<TFieldSpec> &fields = DeclaredFields(info);
+        const qsizetype pageStart = diffs.size();
         for (const QString &section : PageSections(info)) {
-            const bool own = section == info.Section;
-            for (const QString &key : SectionKeys(fields, own, section, left.Ini, &right.Ini)) {
+            const QList<TFieldSpec> fields = FieldsOf(info, section);
+            for (const QString &key : SectionKeys(fields, section, left.Ini, &right.Ini)) {
                 const bool inLeft = left.Ini.ValueExists(section, key);
                 const bool inRight = right.Ini.ValueExists(section, key);
                 const QString a = left.Ini.ReadString(section, key, QString());
                 const QString b = right.Ini.ReadString(section, key, QString());
                 if (inLeft == inRight && a == b)
                     continue;
-                const std::optional<TFieldSpec> spec = own ? FieldOf(fields, key) : std::nullopt;
+                const std::optional<TFieldSpec> spec = FieldOf(fields, key);
                 TFieldDifference d;
                 d.Category = info.Category;
                 d.Page = info.Caption;
@@ -176,7 +191,13 @@ QList<TFieldDifference> CompareConfigs(const TConfigSide &left, const TConfigSid
                 // Two different passwords look alike once masked; say that they differ.
                 if (d.Left == d.Right)
                     d.Right += QStringLiteral(", different");
-                diffs << d;
+                // A switch of a composite page that its inner page keeps as well is one
+                // setting on the screen: list it once.
+                const bool shown = std::any_of(diffs.cbegin() + pageStart, diffs.cend(), [&d](const TFieldDifference &o) {
+                    return o.Field == d.Field && o.Left == d.Left && o.Right == d.Right;
+                });
+                if (!shown)
+                    diffs << d;
             }
         }
     }
@@ -220,11 +241,10 @@ QString ConfigSummaryText(const TConfigSide &side)
     QString out;
     for (const TPageInfo &info : PageRegistry()) {
         out += PageHeading(info, side, nullptr) + '\n';
-        const QList<TFieldSpec> &fields = DeclaredFields(info);
         for (const QString &section : PageSections(info)) {
-            const bool own = section == info.Section;
-            for (const QString &key : SectionKeys(fields, own, section, side.Ini, nullptr)) {
-                const std::optional<TFieldSpec> spec = own ? FieldOf(fields, key) : std::nullopt;
+            const QList<TFieldSpec> fields = FieldsOf(info, section);
+            for (const QString &key : SectionKeys(fields, section, side.Ini, nullptr)) {
+                const std::optional<TFieldSpec> spec = FieldOf(fields, key);
                 out += QStringLiteral("  %1: %2\n")
                            .arg(FieldCaption(spec, section, info, key),
                                 Shown(spec, key, side.Ini.ReadString(section, key, QString()), true));
