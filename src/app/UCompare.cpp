@@ -7,7 +7,9 @@
 #include "pages/UConfigModel.h"
 #include "pages/UMyFrame.h"
 #include "pages/UPageRegistry.h"
+#include "link/UComm.h"
 #include "util/UGlobals.h"
+#include "util/UPrompts.h"
 
 #include <QDir>
 #include <QHash>
@@ -125,6 +127,78 @@ TConfigSide ConfigSideFromPages(const QString &name, const QList<IMyFrame *> &pa
     for (IMyFrame *f : pages)
         f->SaveConfig(side.Ini);
     return side;
+}
+
+namespace {
+
+// Every prompt as the program's own, except the information that a read is done.
+class TQuietReadPrompts : public IPrompts {
+public:
+    explicit TQuietReadPrompts(IPrompts &outer) : FOuter(outer) {}
+    int MessageDlg(const QString &text, TMsgType type, int buttons, const QString &caption) override
+    {
+        return type == TMsgType::Information ? mrOk : FOuter.MessageDlg(text, type, buttons, caption);
+    }
+    bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool masked) override
+    {
+        return FOuter.InputQuery(caption, prompt, value, masked);
+    }
+    bool Select(const QString &prompt, const QString &tip, const QStringList &items, int &index) override
+    {
+        return FOuter.Select(prompt, tip, items, index);
+    }
+    bool GetKeyCode(const QString &title, uint32_t challenge, uint32_t &response) override
+    {
+        return FOuter.GetKeyCode(title, challenge, response);
+    }
+    bool OpenFileDialog(const QString &caption, const QString &filter, const QString &ext, QString &name) override
+    {
+        return FOuter.OpenFileDialog(caption, filter, ext, name);
+    }
+    bool SaveFileDialog(const QString &caption, const QString &filter, const QString &ext, QString &name) override
+    {
+        return FOuter.SaveFileDialog(caption, filter, ext, name);
+    }
+    void SetBusy(bool busy) override { FOuter.SetBusy(busy); }
+
+private:
+    IPrompts &FOuter;
+};
+
+} // namespace
+
+bool ReadReaderSide(TCommLink *link, TConfigSide &reader)
+{
+    if (!link)
+        return false;
+    THeadlessPages pages;
+    TConfigSession session(link);
+    session.SetPages(pages.Pages(), pages.SettingsPage());
+    const bool modified = ConfigModified;
+    const auto savedHook = link->Hooks.OnReceive;
+    link->Hooks.OnReceive = [&session](int cmd, const QString &args, const uint8_t *buf, int buflen) {
+        session.OnReceive(cmd, args, buf, buflen);
+    };
+    IPrompts &outer = Prompts();
+    TQuietReadPrompts quiet(outer);
+    SetPrompts(&quiet);
+    const bool ok = session.ReadConfiguration();
+    SetPrompts(&outer);
+    link->Hooks.OnReceive = savedHook;
+    ConfigModified = modified;
+    if (ok)
+        reader = ConfigSideFromPages(QStringLiteral("reader"), pages.Pages());
+    return ok;
+}
+
+bool ForgetUnknownReaderPassword(TConfigSide &document, TConfigSide &reader)
+{
+    const QString section = SettingsPageInfo().Section, key = QStringLiteral("UnlockPassword");
+    if (ConfigLockState != 2 || !reader.Ini.ReadString(section, key, QString()).isEmpty())
+        return false;
+    document.Ini.DeleteKey(section, key);
+    reader.Ini.DeleteKey(section, key);
+    return true;
 }
 
 QStringList MissingPageSections(const QStringList &lines)

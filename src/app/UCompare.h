@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class IMyFrame;
+class TCommLink;
 
 // One configuration to compare: every page's section as the pages write it, and the page
 // sections its source did not have (those pages hold their defaults).
@@ -43,6 +44,17 @@ TConfigSide ConfigSideFromPages(const QString &name, const QList<IMyFrame *> &pa
 // A document loaded over the defaults into pages without controls, with the checks Open does.
 // False when the file cannot be used; the reason has been shown through Prompts().
 bool ConfigSideFromDocument(const QString &path, TConfigSide &side);
+
+// What the identified reader on `link` holds, read into pages without controls with the read
+// flow (unlock, read list) while the link's replies go to those pages only: the caller's pages,
+// and whether they count as edited, stay as they were. The read's closing "Done." is not
+// shown. False when the read failed; the reason has been shown through Prompts().
+bool ReadReaderSide(TCommLink *link, TConfigSide &reader);
+
+// A reader that was unlocked already never tells its password: when `reader` does not know the
+// one of a reader that has one, the password is taken out of both sides (there is nothing to
+// compare it with) and true is returned, so the caller can say so.
+bool ForgetUnknownReaderPassword(TConfigSide &document, TConfigSide &reader);
 
 // The registry pages' sections that `lines` (a document's text) does not hold.
 QStringList MissingPageSections(const QStringList &lines);

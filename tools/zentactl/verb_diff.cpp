@@ -2,8 +2,6 @@
 #include "FlowSession.h"
 
 #include "app/UCompare.h"
-#include "pages/UPageRegistry.h"
-#include "util/UGlobals.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -83,16 +81,10 @@ int RunDiff(const QStringList &args)
         // of the model that was read.
         if (!ConfigSideFromDocument(files.first(), left))
             return ExitFailed;
-        // A reader that was unlocked already never names its password: there is nothing to
-        // compare the document's with, and guessing either way would be a false verdict.
-        const QString settings = SettingsPageInfo().Section, key = QStringLiteral("UnlockPassword");
-        if (ConfigLockState == 2 && right.Ini.ReadString(settings, key, QString()).isEmpty()) {
+        if (ForgetUnknownReaderPassword(left, right))
             Err() << "Warning: the reader was unlocked already and did not tell its configuration password: "
                      "the password is not compared"
                   << Qt::endl;
-            left.Ini.DeleteKey(settings, key);
-            right.Ini.DeleteKey(settings, key);
-        }
     }
     const QList<TFieldDifference> diffs = CompareConfigs(left, right);
     if (diffs.isEmpty()) {
