@@ -2,6 +2,8 @@
 // lacks, and the values as a person reads them.
 #include "TestRegistry.h"
 
+#include "FlowTestKit.h"
+
 #include "app/UCompare.h"
 #include "app/UConfigFlows.h"
 #include "app/UDocuments.h"
@@ -12,6 +14,7 @@
 #include "util/UGlobals.h"
 #include "util/UPrompts.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -209,5 +212,47 @@ private slots:
     }
 };
 
+// Reading the reader for a comparison, on the real serial port against the simulator.
+class TestCompareReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ResetGlobals(); }
+
+    // The reader's values arrive in pages of the comparison's own: the session's pages, their
+    // edits and the modified flag stay; no "Done." is shown; the link's own reply handler is back.
+    void readLeavesPagesAlone()
+    {
+        TFlowRig rig;
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("store.txt"));
+        QFile f(state);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("044013\n");
+        f.close();
+        QVERIFY(rig.start({"--state", state}));
+        rig.LowFreq().ReadMode = 3;
+        ConfigModified = true;
+
+        TConfigSide reader;
+        QVERIFY(ReadReaderSide(&rig.link, reader));
+        QCOMPARE(reader.Ini.ReadString("FrameLowFreq", "EnableFlagsLF", {}), QStringLiteral("19"));
+        QCOMPARE(rig.LowFreq().ReadMode, uint8_t(3));
+        QVERIFY(ConfigModified);
+        QVERIFY2(rig.messages().isEmpty(), qPrintable(rig.messages().join('|')));
+        QVERIFY(rig.link.Hooks.OnReceive);
+        QVERIFY(!rig.written().contains(QStringLiteral("02F1")));
+    }
+
+    void readFailsWithoutPassword()
+    {
+        TFlowRig rig;
+        QVERIFY(rig.start({"--password", "secret"}));
+        TConfigSide reader;
+        QVERIFY(!ReadReaderSide(&rig.link, reader));
+    }
+};
+
 ZTEST_REGISTER(TestCompare)
+ZTEST_REGISTER(TestCompareReader)
 #include "tst_compare.moc"
