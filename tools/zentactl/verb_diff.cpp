@@ -98,4 +98,4 @@ int RunDiff(const QStringList &args)
 
 } // namespace
 
-ZENTACTL_VERB(diff, "diff", "Compare two documents (.rcf), or a document with a reader.", RunDiff);
+ZENTACTL_VERB(diff, "diff", "Compare two documents, or a document with a reader.", RunDiff);
