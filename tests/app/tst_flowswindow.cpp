@@ -3,9 +3,12 @@
 // working document across a restart, and the same document sent by the window and by zentactl.
 #include "TestRegistry.h"
 
+#include "../dialogs/ModalHelper.h"
+
 #include "LinkTestKit.h"
 #include "app/UDocuments.h"
 #include "app/UHeadlessPages.h"
+#include "app/ui/UCompareDialog.h"
 #include "app/ui/UMain.h"
 #include "app/ui/UMainFlows.h"
 #include "app/ui/UMyListView.h"
@@ -28,6 +31,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -281,6 +285,44 @@ private slots:
         QVERIFY(rig.lowFreq()->CheckICLASS->isChecked());
         // The lock query, then the list every page asks for (the shared byte once).
         QCOMPARE(Received(rig.sim.process()), QStringList{"01FE"} + rig.form.Session().BuildReadList());
+    }
+
+    // FILE → "Compare with reader…" lists the edited field against what the reader holds, leaves
+    // the edit and the modified flag alone, writes nothing to the reader, and shows the page.
+    void compareWithReader()
+    {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("store.txt"));
+        WriteAll(state, "044004\n042008\n");
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        QVERIFY(rig.connect({"--state", state, "--dump"}));
+        rig.lowFreq()->CheckOrvanTK40->setChecked(true);
+        QVERIFY(ConfigModified);
+        rig.form.SelectPage(TFormMain::catSettings);
+        QVERIFY(rig.form.mnuFileCompare->isEnabled());
+
+        QStringList lines;
+        modal::whenShown([&lines](QWidget *w) {
+            auto *dialog = qobject_cast<TFormCompare *>(w);
+            if (!dialog)
+                return;
+            QTreeWidget *list = dialog->List();
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem *item = list->topLevelItem(i);
+                lines << item->text(0) + " / " + item->text(1);
+                if (item->text(0) == QLatin1String("OTHER ID TYPES"))
+                    list->setCurrentItem(list->topLevelItem(i));
+            }
+            dialog->GoToSelected();
+        });
+        rig.form.mnuFileCompare->trigger();
+        QVERIFY2(lines.contains(QStringLiteral("OTHER ID TYPES / Enable reading PROX-LF cards")), qPrintable(lines.join('|')));
+        QCOMPARE(rig.form.ActivePage(), int(TFormMain::catOtherIds));
+        QVERIFY(rig.lowFreq()->CheckOrvanTK40->isChecked());
+        QVERIFY(ConfigModified);
+        QVERIFY(rig.prompts.messageTexts().isEmpty());
+        QVERIFY(!Received(rig.sim.process()).contains(QStringLiteral("02F1")));
     }
 
     // The same document sent by the window and by zentactl reaches the reader as the same list.

@@ -824,7 +824,7 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("FILE") << "PopupMenuFile"
-                              << QStringList{"New|Ctrl+N", "Open|Ctrl+O", "Save|Ctrl+S", "Save as ...|", "-", "Exit|Alt+F4"};
+                              << QStringList{"New|Ctrl+N", "Open|Ctrl+O", "Save|Ctrl+S", "Save as ...|", "Compare with reader…|", "-", "Exit|Alt+F4"};
         QTest::newRow("OPTIONS") << "PopupMenuOptions"
                                  << QStringList{"User mode|", "Check for software update|", "Send usage report after sending|", "-",
                                                 "Send configuration to reader|F3", "Read configuration from reader|F4", "-",

@@ -348,6 +348,7 @@ void TFormMain::CreateMenus()
     mnuFileOpen = action(PopupMenuFile, "mnuFileOpen", QStringLiteral("Open"), QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuFileSave = action(PopupMenuFile, "mnuFileSave", QStringLiteral("Save"), QKeySequence(Qt::CTRL | Qt::Key_S));
     mnuFileSaveAs = action(PopupMenuFile, "mnuFileSaveAs", QStringLiteral("Save as ..."));
+    mnuFileCompare = action(PopupMenuFile, "mnuFileCompare", QStringLiteral("Compare with reader…"));
     PopupMenuFile->addSeparator();
     mnuFileExit = action(PopupMenuFile, "mnuFileExit", QStringLiteral("Exit"), QKeySequence(Qt::ALT | Qt::Key_F4));
 
@@ -428,6 +429,11 @@ void TFormMain::CreateMenus()
     connect(mnuFileSaveAs, &QAction::triggered, this, [this] {
         if (Hooks.FileSaveAs)
             Hooks.FileSaveAs();
+        UpdateUI();
+    });
+    connect(mnuFileCompare, &QAction::triggered, this, [this] {
+        if (Hooks.CompareWithReader)
+            Hooks.CompareWithReader();
         UpdateUI();
     });
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
@@ -811,6 +817,7 @@ void TFormMain::UpdateUIOnce()
     for (QAction *a : {mnuSendConfig, mnuReadConfig, mnuSetupBaudrate, mnuResetPassword, mnuResetFactory})
         a->setEnabled(identified);
     mnuSetupDeviceAddr->setEnabled(identified && IsOsdpModel(ReaderType));
+    mnuFileCompare->setEnabled(identified && bool(Hooks.CompareWithReader));
 
     // 7. The floating Send button: changes not sent yet, on a configuration page.
     const bool onConfigPage = (active >= catBle && active <= catWiegMags) || active == catSettings;

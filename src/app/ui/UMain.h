@@ -79,6 +79,7 @@ struct TMainHooks {
     std::function<void()> FileOpen;
     std::function<void()> FileSave;
     std::function<void()> FileSaveAs;
+    std::function<void()> CompareWithReader;    // FILE → "Compare with reader…"
     std::function<void()> LoadSettings;          // start: the application settings file
     std::function<void()> SaveSettings;          // end: the application settings file
     std::function<void()> LoadWorkingDocument;   // start: the working document
@@ -206,6 +207,7 @@ public:
     QAction *mnuFileOpen = nullptr;
     QAction *mnuFileSave = nullptr;
     QAction *mnuFileSaveAs = nullptr;
+    QAction *mnuFileCompare = nullptr;
     QAction *mnuFileExit = nullptr;
     QAction *mnuUserSimple = nullptr;
     QAction *mnuUserAdvanced = nullptr;

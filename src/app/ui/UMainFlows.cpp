@@ -1,5 +1,6 @@
 #include "app/ui/UMainFlows.h"
 
+#include "app/ui/UCompareDialog.h"
 #include "app/ui/UMain.h"
 #include "util/UGlobals.h"
 
@@ -31,6 +32,7 @@ void TMainFlows::Install(TFormMain &form)
     fill(h.FileOpen, [this] { FileOpen(Session()); });
     fill(h.FileSave, [this] { FileSave(Session()); });
     fill(h.FileSaveAs, [this] { FileSaveAs(Session()); });
+    fill(h.CompareWithReader, [&form] { CompareWindowWithReader(form); });
 
     // ---- Working document, command-line document, settings
     fill(h.LoadWorkingDocument, [this] { LoadDocument(Session(), DefaultDocumentName()); });

@@ -1,0 +1,101 @@
+// zentactl diff: the fields that differ between two documents, or between a document and a reader.
+#include "FlowSession.h"
+
+#include "app/UCompare.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace zentactl;
+
+namespace {
+
+// The read's "Done." is not a result of this verb: stdout holds the differences only.
+class TDiffPrompts : public TPasswordPrompts {
+public:
+    using TPasswordPrompts::TPasswordPrompts;
+    int MessageDlg(const QString &text, TMsgType type, int buttons, const QString &caption = QString()) override
+    {
+        if (type == TMsgType::Information)
+            return mrOk;
+        return TPasswordPrompts::MessageDlg(text, type, buttons, caption);
+    }
+};
+
+bool CheckFile(const QString &file)
+{
+    if (QFileInfo(file).isFile())
+        return true;
+    Err() << "Error: file \"" << QDir::toNativeSeparators(file) << "\" not found" << Qt::endl;
+    return false;
+}
+
+int RunDiff(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Compares two configuration documents, or (with --port) a document with the configuration of a "
+        "reader, which is read without saving it anywhere. Prints per page the fields that differ, with "
+        "the page's and the field's captions and both values as the configuration tool shows them; a page "
+        "whose section a document lacks counts as the defaults and is named. Exit code 0 when the "
+        "configurations are equal, 1 when they differ or the comparison failed (with a message)."));
+    AddLinkOptions(parser);
+    AddPasswordOption(parser);
+    parser.addPositionalArgument(QStringLiteral("A"), QStringLiteral("The first document."), QStringLiteral("A.rcf"));
+    parser.addPositionalArgument(QStringLiteral("B"), QStringLiteral("The second document (not with --port)."),
+                                 QStringLiteral("[B.rcf]"));
+    int code = ExitOk;
+    if (!ParseVerbArgs(parser, QStringLiteral("diff"), args, code))
+        return code;
+    const QStringList files = parser.positionalArguments();
+    const bool reader = parser.isSet(QStringLiteral("port"));
+    if (files.isEmpty() || files.size() > 2)
+        return UsageError(parser, QStringLiteral("diff"), QStringLiteral("name two documents, or one and --port"));
+    if (reader && files.size() != 1)
+        return UsageError(parser, QStringLiteral("diff"), QStringLiteral("name one document with --port"));
+    if (!reader && files.size() != 2)
+        return UsageError(parser, QStringLiteral("diff"), QStringLiteral("name a second document or --port"));
+    for (const QString &f : files)
+        if (!CheckFile(f))
+            return ExitFailed;
+
+    TDiffPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
+    TPromptsScope scope(&prompts);
+    TConfigSide left, right;
+    // Every document is checked before the reader is touched.
+    if (!ConfigSideFromDocument(files.first(), left))
+        return ExitFailed;
+    if (!reader) {
+        if (!ConfigSideFromDocument(files.at(1), right))
+            return ExitFailed;
+    } else {
+        TReaderSession session;
+        code = session.Connect(parser);
+        if (code != ExitOk)
+            return code;
+        session.Session.InitAllPages(false);
+        if (!session.Session.ReadConfiguration())
+            return ExitFailed;
+        right = ConfigSideFromPages(QStringLiteral("reader"), session.Pages.Pages());
+        // Again now that the model is known: the sections the document lacks hold the defaults
+        // of the model that was read.
+        if (!ConfigSideFromDocument(files.first(), left))
+            return ExitFailed;
+        if (ForgetUnknownReaderPassword(left, right))
+            Err() << "Warning: the reader was unlocked already and did not tell its configuration password: "
+                     "the password is not compared"
+                  << Qt::endl;
+    }
+    const QList<TFieldDifference> diffs = CompareConfigs(left, right);
+    if (diffs.isEmpty()) {
+        Out() << "The configurations are equal" << Qt::endl;
+        return ExitOk;
+    }
+    Out() << DifferencesText(left, right, diffs);
+    Out().flush();
+    return ExitFailed;
+}
+
+} // namespace
+
+ZENTACTL_VERB(diff, "diff", "Compare two documents, or a document with a reader.", RunDiff);
