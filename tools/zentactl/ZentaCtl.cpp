@@ -184,12 +184,14 @@ void AddRequiredOption(QCommandLineParser &parser, const QCommandLineOption &opt
     RequiredUsage()[&parser].append(usage);
 }
 
-void AddLinkOptions(QCommandLineParser &parser)
+void AddLinkOptions(QCommandLineParser &parser, bool portRequired)
 {
-    AddRequiredOption(parser,
-                      {QStringLiteral("port"), QStringLiteral("Serial port: a device path (/dev/ttyUSB0) or COMn."),
-                       QStringLiteral("P")},
-                      QStringLiteral("--port P"));
+    const QCommandLineOption port{QStringLiteral("port"), QStringLiteral("Serial port: a device path (/dev/ttyUSB0) or COMn."),
+                                  QStringLiteral("P")};
+    if (portRequired)
+        AddRequiredOption(parser, port, QStringLiteral("--port P"));
+    else
+        parser.addOption(port);
     parser.addOption({QStringLiteral("baud"), QStringLiteral("Baud rate (default 115200)."), QStringLiteral("B"),
                       QStringLiteral("115200")});
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("Link protocol: standard or osdp (default standard)."),

@@ -58,7 +58,8 @@ public:
 
 // The link options of the verbs that talk to a reader (--port is required):
 //   --port P  --baud B  --protocol standard|osdp  --address A
-void AddLinkOptions(QCommandLineParser &parser);
+// `portRequired` false: a verb that works without a reader too (diff of two documents).
+void AddLinkOptions(QCommandLineParser &parser, bool portRequired = true);
 // Adds an option that the verb cannot do without: its description says so and the usage line
 // of the verb's help shows it, e.g. "-o FILE.rcf".
 void AddRequiredOption(QCommandLineParser &parser, const QCommandLineOption &option, const QString &usage);

@@ -39,7 +39,7 @@ int RunDiff(const QStringList &args)
         "the page's and the field's captions and both values as the configuration tool shows them; a page "
         "whose section a document lacks counts as the defaults and is named. Exit code 0 when the "
         "configurations are equal, 1 when they differ or the comparison failed (with a message)."));
-    AddLinkOptions(parser);
+    AddLinkOptions(parser, false);
     AddPasswordOption(parser);
     parser.addPositionalArgument(QStringLiteral("A"), QStringLiteral("The first document."), QStringLiteral("A.rcf"));
     parser.addPositionalArgument(QStringLiteral("B"), QStringLiteral("The second document (not with --port)."),
