@@ -1,5 +1,7 @@
 #include "firmware/UModuleUpdate.h"
 
+#include "firmware/URN4020.h"
+#include "firmware/USM6300.h"
 #include "link/UComm.h"
 #include "util/UPrompts.h"
 
@@ -151,4 +153,32 @@ void TModuleUpdateBase::Changed()
 {
     if (StateChanged)
         StateChanged();
+}
+
+int RunModuleUpdateAutomatic(int mode, const QString &file, TCommLink *link,
+                             const std::function<bool(bool update, bool accept_noreply)> &unlock)
+{
+    if (mode != 1 && mode != 2)
+        return 0;
+    const bool ble = mode == 1;
+    TModuleImage image;
+    if (!file.isEmpty()) {
+        image = LoadModuleImageFile(file, ble ? RN4020_MAX_SIZE : SM6300_MAX_SIZE);
+    } else {
+        const QList<TModuleImageEntry> carried = CarriedModuleImages(ble ? QStringLiteral("FIRMWARE_RN4020") : QStringLiteral("FIRMWARE_SM6300"));
+        if (!carried.isEmpty())
+            image = LoadModuleImageResource(carried.first().ResourceName);
+    }
+    if (ble) {
+        TRN4020Engine engine(link);
+        engine.Automatic = true;
+        engine.UnlockConfig = unlock;
+        engine.Download(image, image.Resource ? RN4020ResourceVersion(image.Name) : RN4020FileVersion(image.Name));
+        return engine.AutoRC;
+    }
+    TSM6300Engine engine(link);
+    engine.Automatic = true;
+    engine.UnlockConfig = unlock;
+    engine.Download(image);
+    return engine.AutoRC;
 }

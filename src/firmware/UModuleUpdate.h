@@ -103,3 +103,9 @@ protected:
     QString FLastMessage;
     qint64 FProgressMax = 0;
 };
+
+// The module update of the command line (mode 1 Bluetooth, 2 LEGIC) on an open link, without a
+// window and without any message: `file`, or the first image the build carries when it is
+// empty. Returns 1 when the module was updated or already up to date, 0 otherwise.
+int RunModuleUpdateAutomatic(int mode, const QString &file, TCommLink *link,
+                             const std::function<bool(bool update, bool accept_noreply)> &unlock);

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,6 +112,50 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(!run.out.contains("Update successfully completed"));
+    }
+
+    // The module update mode of the configuration tool: no window waits for anybody, and the
+    // exit code is 1 after a successful update, 0 otherwise.
+    void configToolMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("Bluetooth updated") << "rn4020dfu" << QStringList{} << 1;
+        QTest::newRow("Bluetooth: reader cannot pass data") << "rn4020dfu" << QStringList{"--ble-no-passthrough"} << 0;
+        QTest::newRow("LEGIC updated") << "sm6300dfu" << QStringList{"--legic-image-size", "38400"} << 1;
+        QTest::newRow("LEGIC: module refuses the start") << "sm6300dfu" << QStringList{"--legic-refuse-boot"} << 0;
+    }
+    void configToolMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, simArgs);
+        QFETCH(int, exitCode);
+        const QString program = ToolProgram(QStringLiteral("zenta-config"));
+        if (program.isEmpty())
+            QFAIL("zenta-config is not built");
+        QTemporaryDir dir;
+        const bool ble = mode == QLatin1String("rn4020dfu");
+        const QByteArray image = ble ? RandomBytes(40000, 21) : LegicImage(300, QByteArray::fromHex("02040000"), 22);
+        const QString file = dir.filePath(ble ? "RN4020_133.bin" : "SM6300.bin");
+        QVERIFY(WriteFile(file, image));
+        TReaderSimProcess sim;
+        QVERIFY(sim.start(QStringList{"--type", "9"} + simArgs));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZENTA_APPDATA_DIR"), dir.filePath("appdata"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(program, {QStringLiteral("port=") + sim.device(), QStringLiteral("mode=") + mode, QStringLiteral("file=") + file});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), exitCode);
+        if (exitCode == 1) {
+            QString err;
+            const QByteArray data = ble ? image : image.mid(SM6300Start());
+            QCOMPARE(ModuleReport(sim, err, ble ? "BLE" : "LEGIC"),
+                     QStringLiteral("%1 bytes, digest %2").arg(data.size()).arg(Digest(data)));
+        }
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "app/ui/UMainUpdate.h"
 #include "app/ui/UStyle.h"
 #include "dialogs/ui/UQtPrompts.h"
+#include "firmware/UModuleUpdate.h"
 #include "firmware/ui/UDFU.h"
 #include "keys/ui/UKeyUpdate.h"
 #include "link/UComm.h"
@@ -301,6 +302,13 @@ int main(int argc, char **argv)
     params.removeFirst();
     TUnattendedPrompts unattended;
     form->FormCreate(params);
+    // A module update from the command line runs without a person: nothing may wait for a click.
+    if (ModuleUpdateMode != 0)
+        SetPrompts(&unattended);
+    form->Hooks.RunModuleUpdate = [link, form](int mode, const QString &file) {
+        return RunModuleUpdateAutomatic(mode, file, link,
+                                        [form](bool update, bool accept_noreply) { return form->UnlockConfig(update, accept_noreply); });
+    };
     // Without a port of this system in the settings or on the command line (a first start, or
     // settings from Windows on Linux), the first port there is.
     if (!TFormSelCom::IsPortName(link->GetComPort())) {
