@@ -114,6 +114,18 @@ private slots:
         QVERIFY(!run.out.contains("Update successfully completed"));
     }
 
+    void osdpLinkRefused()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("RN4020_133.bin");
+        QVERIFY(WriteFile(file, RandomBytes(40000)));
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--type", "10", "--protocol", "osdp"}));
+        const TToolRun run = RunTool("zentactl", {"module", "ble", file, "--port", sim.device(), "--protocol", "osdp"}, 60000);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("Error: module updates need the standard protocol"), qPrintable(run.err));
+    }
+
     // The module update mode of the configuration tool: no window waits for anybody, and the
     // exit code is 1 after a successful update, 0 otherwise.
     void configToolMode_data()

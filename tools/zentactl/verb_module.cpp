@@ -53,6 +53,11 @@ int RunModule(const QStringList &args)
     code = reader.Connect(parser);
     if (code != ExitOk)
         return code;
+    // The module traffic is text lines and raw bytes; an OSDP link cannot carry it.
+    if (reader.Link.Protocol() != PROT_STANDARD) {
+        PrintError(QStringLiteral("Error: module updates need the standard protocol"));
+        return ExitFailed;
+    }
 
     int lastTenth = -1;
     auto progress = [&lastTenth](qint64 position, qint64 maximum) {
