@@ -724,6 +724,20 @@ void TCommLink::onBootModeTimeout()
     SetBootMode(bmIDLE, 0, 1);
 }
 
+bool TCommLink::WriteRaw(const QByteArray &bytes)
+{
+    if (FLinkLost || !IsOpen())
+        return false;
+    if (!portWrite(bytes)) {
+        FLinkLost = true;
+        reportLinkLost();
+        return false;
+    }
+    return true;
+}
+
+qint64 TCommLink::OutputFree() const { return OutputBufferSize - FPort->bytesToWrite(); }
+
 bool TCommLink::BootModeWaiting() const { return BootModeTimer->isActive(); }
 
 bool TCommLink::TransmitBootCommand(int cmdlen, const uint8_t *cmdbuf, int timo)

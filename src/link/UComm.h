@@ -173,6 +173,12 @@ public:
     bool BootModeWaiting() const;
     bool TransmitBootCommand(int cmdlen, const uint8_t *cmdbuf, int timo);
     bool TransmitBootCommand(const QByteArray &cmd, int timo);
+    // The module updates write their data straight to the port, not logged here. False (the
+    // link is then lost) when the port refused the bytes.
+    bool WriteRaw(const QByteArray &bytes);
+    // Room left in the port's output buffer of OutputBufferSize bytes.
+    static constexpr qint64 OutputBufferSize = 4096;
+    qint64 OutputFree() const;
 
     // ---- Log
     void AppendString(const QString &text, TLogColor colour);

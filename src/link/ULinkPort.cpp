@@ -198,6 +198,8 @@ void TSerialLinkPort::close()
 
 bool TSerialLinkPort::isOpen() const { return FPort->isOpen(); }
 
+qint64 TSerialLinkPort::bytesToWrite() const { return FPort->isOpen() ? FPort->bytesToWrite() : 0; }
+
 bool TSerialLinkPort::write(const QByteArray &data)
 {
     if (!FPort->isOpen())

@@ -33,6 +33,8 @@ public:
     virtual bool write(const QByteArray &data) = 0;
     virtual QByteArray readAll() = 0;
     virtual QString errorString() const = 0;
+    // Bytes written and not yet handed to the line (0 where the port cannot tell).
+    virtual qint64 bytesToWrite() const { return 0; }
 
 signals:
     void readyRead();
@@ -70,6 +72,7 @@ public:
     bool write(const QByteArray &data) override;
     QByteArray readAll() override;
     QString errorString() const override;
+    qint64 bytesToWrite() const override;
 
     QSerialPort *serialPort() const { return FPort; }
 

@@ -254,7 +254,8 @@ int main(int argc, char **argv)
     QObject::connect(&sim, &TReaderSim::logLine, [&](const QString &line) {
         // The bootloader's report (record count and digest) is what a test of an update
         // compares with the file it sent: always printed.
-        if (options.Dump || line.startsWith(QLatin1String("warning:")) || line.startsWith(QLatin1String("bootloader:")))
+        if (options.Dump || line.startsWith(QLatin1String("warning:")) || line.startsWith(QLatin1String("bootloader:"))
+            || line.startsWith(QLatin1String("module:")))
             Err(line);
     });
 

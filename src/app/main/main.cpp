@@ -7,13 +7,17 @@
 #include "app/ui/UMainUpdate.h"
 #include "app/ui/UStyle.h"
 #include "dialogs/ui/UQtPrompts.h"
+#include "firmware/UModuleUpdate.h"
 #include "firmware/ui/UDFU.h"
+#include "firmware/ui/URN4020.h"
+#include "firmware/ui/USM6300.h"
 #include "ident/ui/UTagList.h"
 #include "keys/ui/UKeyUpdate.h"
 #include "link/UComm.h"
 #include "link/ui/UComm.h"
 #include "link/ui/USelCom.h"
 #include "pages/UMyFrame.h"
+#include "pages/ui/UConfigBluetooth.h"
 #include "update/UVersionUpdate.h"
 #include "util/UGlobals.h"
 #include "util/UVersionInfo.h"
@@ -297,6 +301,21 @@ int main(int argc, char **argv)
     form->Hooks.DfuStartDownload = [dfu] { dfu->btnDownloadClick(); };
     dfu->UnlockConfig = [form](bool update, bool accept_noreply) { return form->UnlockConfig(update, accept_noreply); };
     dfu->Reconnected = [form] { form->UpdateUI(); };
+    // The module update windows, opened from the firmware page's links and from the Bluetooth
+    // page.
+    auto *rn4020 = new TFormRN4020(link, form);
+    auto *sm6300 = new TFormSM6300(link, form);
+    for (TFormModuleUpdate *w : {static_cast<TFormModuleUpdate *>(rn4020), static_cast<TFormModuleUpdate *>(sm6300)})
+        w->UnlockConfig = [form](bool update, bool accept_noreply) { return form->UnlockConfig(update, accept_noreply); };
+    auto openModule = [form](TFormModuleUpdate *w) {
+        w->DoUpdateUI();
+        w->exec();
+        form->UpdateUI();
+    };
+    dfu->OpenRN4020 = [rn4020, openModule] { openModule(rn4020); };
+    dfu->OpenSM6300 = [sm6300, openModule] { openModule(sm6300); };
+    TFrameBluetooth::SetModuleUpdateHandler([rn4020, openModule] { openModule(rn4020); });
+    dfu->DoUpdateUI();
     AppSettings().Clients.append({[dfu](const TMemIniFile &F) { dfu->GetSettings(F); },
                                   [dfu](TMemIniFile &F) { dfu->PutSettings(F); }});
 
@@ -304,6 +323,13 @@ int main(int argc, char **argv)
     params.removeFirst();
     TUnattendedPrompts unattended;
     form->FormCreate(params);
+    // A module update from the command line runs without a person: nothing may wait for a click.
+    if (ModuleUpdateMode != 0)
+        SetPrompts(&unattended);
+    form->Hooks.RunModuleUpdate = [link, form](int mode, const QString &file) {
+        return RunModuleUpdateAutomatic(mode, file, link,
+                                        [form](bool update, bool accept_noreply) { return form->UnlockConfig(update, accept_noreply); });
+    };
     // Without a port of this system in the settings or on the command line (a first start, or
     // settings from Windows on Linux), the first port there is.
     if (!TFormSelCom::IsPortName(link->GetComPort())) {

@@ -142,6 +142,9 @@ TReaderSim::TReaderSim(const TReaderSimOptions &options, QObject *parent)
     connect(FBoot, &TReaderBoot::transmit, this, &TReaderSim::transmit);
     connect(FBoot, &TReaderBoot::logLine, this, &TReaderSim::logLine);
     connect(FBoot, &TReaderBoot::finished, this, &TReaderSim::bootFinished);
+    FModules = new TModuleSim(FOptions.Modules, this);
+    connect(FModules, &TModuleSim::transmit, this, [this](const QByteArray &bytes) { send(bytes, FOptions.LatencyMs); });
+    connect(FModules, &TModuleSim::logLine, this, &TReaderSim::logLine);
 
     FClock.start();
     FQueueTimer.setSingleShot(true);
@@ -242,6 +245,10 @@ void TReaderSim::receive(const QByteArray &input)
         return;
     if (FBoot->Active()) {
         FBoot->receive(input);
+        return;
+    }
+    if (FModules->transparent()) {
+        FModules->receive(input);
         return;
     }
     QByteArray bytes = input;
@@ -413,6 +420,10 @@ void TReaderSim::processLine(const QString &line)
         enterBoot();
         emit logLine(QStringLiteral("> DONE"));
         send("DONE\r\n", replyDelay());
+        finishCommand();
+        return;
+    }
+    if (FModules->takeLine(line)) {
         finishCommand();
         return;
     }

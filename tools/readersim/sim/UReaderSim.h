@@ -70,6 +70,8 @@ public:
     bool isHungUp() const { return FHungUp; }
     // The bootloader: active after the entry word, with what it has been given so far.
     const TReaderBoot &boot() const { return *FBoot; }
+    // The Bluetooth and LEGIC modules, with what their updates delivered.
+    const TModuleSim &modules() const { return *FModules; }
     // The firmware version the "0102" line reports now (changed by a complete update).
     int firmware() const { return FOptions.Firmware; }
     // Lines of the state file that could not be taken (empty when all was fine).
@@ -143,6 +145,7 @@ private:
     readersim::TReaderStore FStore;
     readersim::TKeyUpdateSim FKeyUpdate{FOptions.WrapKey};
     TReaderBoot *FBoot = nullptr;
+    TModuleSim *FModules = nullptr;
     int FAddress = 0;
     int FBaud = 0;
     int FLineBaud = 0;

@@ -254,6 +254,8 @@ bool ParseArguments(const QStringList &args, TReaderSimOptions &o, QString &erro
 
     withValue.insert(BootValueOptions(result.Boot));
     switches.insert(BootSwitches(result.Boot));
+    withValue.insert(ModuleValueOptions(result.Modules));
+    switches.insert(ModuleSwitches(result.Modules));
 
     for (int i = 0; i < args.size(); ++i) {
         QString a = args.at(i);
@@ -437,7 +439,7 @@ Identification messages
   with that identification; SIGUSR2 (or "restart" on stdin) restarts the reader: it
   locks again and announces "START " (in OSDP as text answering the next POLL).
 
-)") + BootHelpText() + QStringLiteral(R"(
+)") + BootHelpText() + ModuleHelpText() + QStringLiteral(R"(
 Other
   --dump, --verbose      log every command received and every reply to stderr
                          ("< command", "> reply")

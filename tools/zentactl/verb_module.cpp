@@ -1,0 +1,117 @@
+// zentactl module: replace the firmware of a reader's Bluetooth module (RN4020) or LEGIC module
+// (SM6300) with an image file, as the configuration tool's module update windows do.
+#include "FlowSession.h"
+
+#include "firmware/URN4020.h"
+#include "firmware/USM6300.h"
+#include "link/UIdentity.h"
+#include "util/UGlobals.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace zentactl;
+
+namespace {
+
+int RunModule(const QStringList &args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Connects to the reader, unlocks its configuration and replaces the firmware of its Bluetooth "
+        "module (ble, an RN4020 image; the version is read from the file name, e.g. RN4020_133.bin) or "
+        "of its LEGIC module (legic, an SM6300 image) with FILE, as the configuration tool's module "
+        "update does. A module that already runs the image's version is left alone (exit code 0); an "
+        "older image is not loaded. Exit code 0 after a complete update or when the module is up to "
+        "date."));
+    AddLinkOptions(parser);
+    AddPasswordOption(parser);
+    parser.addPositionalArgument(QStringLiteral("ble|legic"), QStringLiteral("The module."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The module's firmware image (.bin)."));
+    int code = ExitOk;
+    if (!ParseVerbArgs(parser, QStringLiteral("module"), args, code))
+        return code;
+    const QStringList pos = parser.positionalArguments();
+    if (pos.size() != 2)
+        return UsageError(parser, QStringLiteral("module"),
+                          pos.size() < 2 ? QStringLiteral("the module and FILE are required")
+                                         : QStringLiteral("unexpected argument %1").arg(pos.at(2)));
+    const QString kind = pos.at(0).toLower();
+    if (kind != QLatin1String("ble") && kind != QLatin1String("legic"))
+        return UsageError(parser, QStringLiteral("module"), QStringLiteral("unknown module %1 (ble or legic)").arg(pos.at(0)));
+    const bool ble = kind == QLatin1String("ble");
+    const QString file = pos.at(1);
+    const TModuleImage image = LoadModuleImageFile(file, ble ? RN4020_MAX_SIZE : SM6300_MAX_SIZE);
+    if (!QFileInfo(file).isFile() || !image.Loaded) {
+        PrintError(QStringLiteral("Error: cannot read %1").arg(QDir::toNativeSeparators(file)));
+        return ExitFailed;
+    }
+
+    TPasswordPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
+    TPromptsScope scope(&prompts);
+    TReaderSession reader;
+    code = reader.Connect(parser);
+    if (code != ExitOk)
+        return code;
+    // The module traffic is text lines and raw bytes; an OSDP link cannot carry it.
+    if (reader.Link.Protocol() != PROT_STANDARD) {
+        PrintError(QStringLiteral("Error: module updates need the standard protocol"));
+        return ExitFailed;
+    }
+
+    int lastTenth = -1;
+    auto progress = [&lastTenth](qint64 position, qint64 maximum) {
+        if (maximum <= 0)
+            return;
+        const int percent = int(qBound<qint64>(0, position * 100 / maximum, qint64(100)));
+        if (percent / 10 == lastTenth)
+            return;
+        lastTenth = percent / 10;
+        Out() << "Progress: " << percent << "%" << Qt::endl;
+    };
+    auto unlock = [&reader](bool update, bool accept_noreply) { return reader.Session.UnlockConfig(update, accept_noreply); };
+
+    int result;
+    QString said;  // the engine's own message, already printed
+    if (ble) {
+        const int version = RN4020FileVersion(file);
+        Out() << "Updating the Bluetooth module ("
+              << (BleModuleOk ? RN4020VersionText(BleVersion) : QStringLiteral("version unknown")) << ") with "
+              << QDir::toNativeSeparators(file) << (version ? QStringLiteral(" (%1)").arg(RN4020VersionText(version)) : QString())
+              << Qt::endl;
+        TRN4020Engine engine(&reader.Link);
+        engine.UnlockConfig = unlock;
+        engine.Progress = progress;
+        result = engine.Download(image, version);
+        said = engine.LastMessage();
+    } else {
+        const TSM6300ImageInfo info = SM6300Inspect(image.Data);
+        Out() << "Updating the LEGIC module ("
+              << (LegicModuleOk ? SM6300VersionText(LegicVersion) : QStringLiteral("version unknown")) << ") with "
+              << QDir::toNativeSeparators(file)
+              << (info.Valid && info.Version ? QStringLiteral(" (%1)").arg(SM6300VersionText(info.Version)) : QString())
+              << Qt::endl;
+        TSM6300Engine engine(&reader.Link);
+        engine.UnlockConfig = unlock;
+        engine.Progress = progress;
+        result = engine.Download(image);
+        said = engine.LastMessage();
+    }
+    if (result == mcSuccess || result == mcUpToDate)
+        return ExitOk;
+    if (result == -1)
+        PrintError(QStringLiteral("Error: the module runs a newer version; the older image was not loaded"));
+    else if (result == mcTimeout)
+        PrintError(QStringLiteral("Error: the module update did not complete (no answer in time)"));
+    else if (result == mcFailed && !said.isEmpty())
+        ; // the start checks said why
+    else if (result == mcFailed && !reader.Link.IsOpen())
+        PrintError(QStringLiteral("Error: connection lost"));
+    else if (result == mcFailed)
+        PrintError(QStringLiteral("Error: the module update did not complete"));
+    return ExitFailed;
+}
+
+} // namespace
+
+ZENTACTL_VERB(module, "module", "Update the firmware of a reader's Bluetooth or LEGIC module.", RunModule);
