@@ -51,17 +51,17 @@ std::optional<TFieldSpec> FieldOf(const QList<TFieldSpec> &fields, const QString
     return std::nullopt;
 }
 
-QString FieldCaption(const std::optional<TFieldSpec> &spec, const QString &section, const TPageInfo &info,
+QString FieldCaption(const std::optional<TFieldSpec> &decl, const QString &section, const TPageInfo &info,
                      const QString &key)
 {
-    if (spec && !spec->Caption.isEmpty())
-        return spec->Caption;
+    if (decl && !decl->Caption.isEmpty())
+        return decl->Caption;
     return section.compare(info.Section, Qt::CaseInsensitive) == 0 ? key : section + QLatin1Char('/') + key;
 }
 
 bool IsSecret(const QString &key) { return key.contains(QLatin1String("password"), Qt::CaseInsensitive); }
 
-QString Shown(const std::optional<TFieldSpec> &spec, const QString &key, const QString &stored, bool present)
+QString Shown(const std::optional<TFieldSpec> &decl, const QString &key, const QString &stored, bool present)
 {
     if (!present)
         return QStringLiteral("(none)");
@@ -70,17 +70,17 @@ QString Shown(const std::optional<TFieldSpec> &spec, const QString &key, const Q
         return stored.isEmpty() ? QStringLiteral("(none)") : QStringLiteral("(set)");
     int v = 0;
     const bool number = TMemIniFile::ParseInteger(stored.trimmed(), v);
-    if (spec) {
-        switch (spec->Kind) {
+    if (decl) {
+        switch (decl->Kind) {
         case TFieldSpec::Integer:
             if (!number)
                 break;
-            if (spec->Min == INT32_MIN && spec->Max == INT32_MAX)
+            if (decl->Min == INT32_MIN && decl->Max == INT32_MAX)
                 return v != 0 ? QStringLiteral("on") : QStringLiteral("off");
             // Option bytes and codes are read in hex; a spin box or a small number in decimal.
-            if (v >= 10 && spec->Min >= 0 && spec->Low == INT32_MIN && spec->High == INT32_MAX)
+            if (v >= 10 && decl->Min >= 0 && decl->Low == INT32_MIN && decl->High == INT32_MAX)
                 return QStringLiteral("%1 (0x%2)").arg(v).arg(QString::number(v, 16).toUpper(),
-                                                                spec->Max > 0xFF ? 4 : 2, QLatin1Char('0'));
+                                                                decl->Max > 0xFF ? 4 : 2, QLatin1Char('0'));
             return QString::number(v);
         case TFieldSpec::Hex:
             return stored.isEmpty() ? QStringLiteral("(empty)") : stored.toUpper();
@@ -233,10 +233,10 @@ bool ConfigSideFromDocument(const QString &path, TConfigSide &side)
 
 QString ShownValue(const QString &section, const QString &key, const QString &stored, bool present)
 {
-    std::optional<TFieldSpec> spec;
+    std::optional<TFieldSpec> decl;
     if (const TPageInfo *info = FindPageInfo(section))
-        spec = FieldOf(FieldsOf(*info, section), key);
-    return Shown(spec, key, stored, present);
+        decl = FieldOf(FieldsOf(*info, section), key);
+    return Shown(decl, key, stored, present);
 }
 
 QList<TFieldDifference> CompareConfigs(const TConfigSide &left, const TConfigSide &right)
@@ -253,15 +253,15 @@ QList<TFieldDifference> CompareConfigs(const TConfigSide &left, const TConfigSid
                 const QString b = right.Ini.ReadString(section, key, QString());
                 if (inLeft == inRight && a == b)
                     continue;
-                const std::optional<TFieldSpec> spec = FieldOf(fields, key);
+                const std::optional<TFieldSpec> decl = FieldOf(fields, key);
                 TFieldDifference d;
                 d.Category = info.Category;
                 d.Page = info.Caption;
                 d.Section = section;
                 d.Key = key;
-                d.Field = FieldCaption(spec, section, info, key);
-                d.Left = Shown(spec, key, a, inLeft);
-                d.Right = Shown(spec, key, b, inRight);
+                d.Field = FieldCaption(decl, section, info, key);
+                d.Left = Shown(decl, key, a, inLeft);
+                d.Right = Shown(decl, key, b, inRight);
                 // Two different passwords look alike once masked; say that they differ.
                 if (d.Left == d.Right)
                     d.Right += QStringLiteral(", different");
@@ -318,10 +318,10 @@ QString ConfigSummaryText(const TConfigSide &side)
         for (const QString &section : PageSections(info)) {
             const QList<TFieldSpec> fields = FieldsOf(info, section);
             for (const QString &key : SectionKeys(fields, section, side.Ini, nullptr)) {
-                const std::optional<TFieldSpec> spec = FieldOf(fields, key);
+                const std::optional<TFieldSpec> decl = FieldOf(fields, key);
                 out += QStringLiteral("  %1: %2\n")
-                           .arg(FieldCaption(spec, section, info, key),
-                                Shown(spec, key, side.Ini.ReadString(section, key, QString()), true));
+                           .arg(FieldCaption(decl, section, info, key),
+                                Shown(decl, key, side.Ini.ReadString(section, key, QString()), true));
             }
         }
     }

@@ -234,10 +234,10 @@ void TReaderBoot::armTimer()
     if (FTimerFd >= 0) {
         // Never from inside the tool's own write: at least one pass of the event loop.
         const qint64 ns = std::max<qint64>(wait, 1000);
-        itimerspec spec{};
-        spec.it_value.tv_sec = time_t(ns / 1000000000LL);
-        spec.it_value.tv_nsec = long(ns % 1000000000LL);
-        ::timerfd_settime(FTimerFd, 0, &spec, nullptr);
+        itimerspec timer{};
+        timer.it_value.tv_sec = time_t(ns / 1000000000LL);
+        timer.it_value.tv_nsec = long(ns % 1000000000LL);
+        ::timerfd_settime(FTimerFd, 0, &timer, nullptr);
         return;
     }
 #endif
