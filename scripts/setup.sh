@@ -13,8 +13,9 @@ ZENTA_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libgl-dev 
                 xvfb xauth fonts-dejavu-core python3)
 # ./test also runs the fuzz targets, which need clang with libFuzzer and the sanitizer runtimes.
 ZENTA_TEST_PACKAGES=(clang libclang-rt-14-dev)
-# ./package (and ./test, which checks the package) make the Debian package with CPack.
-ZENTA_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils)
+# ./package (and ./test, which checks the package) make the Debian package with CPack and
+# check it with lintian.
+ZENTA_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils lintian)
 
 # Installs ZENTA_PACKAGES and the packages named as arguments, as far as they are missing.
 zenta_install() {
