@@ -11,8 +11,9 @@ ZENTA_SANITIZE_BUILD="$ZENTA_ROOT/build-sanitize"
 # update tests make their certificates with.
 ZENTA_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-serialport-dev libgl-dev libssl-dev openssl
                 xvfb xauth fonts-dejavu-core python3)
-# ./test also runs the fuzz targets, which need clang with libFuzzer and the sanitizer runtimes.
-ZENTA_TEST_PACKAGES=(clang libclang-rt-14-dev)
+# ./test also runs the fuzz targets, which need clang with libFuzzer and the sanitizer runtimes,
+# and reads the tool's traces with tshark and the tool's Wireshark dissector.
+ZENTA_TEST_PACKAGES=(clang libclang-rt-14-dev tshark)
 # ./package (and ./test, which checks the package) make the Debian package with CPack and
 # check it with lintian.
 ZENTA_PACKAGE_PACKAGES=(dpkg-dev file desktop-file-utils lintian)
