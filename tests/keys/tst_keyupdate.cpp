@@ -208,22 +208,37 @@ private slots:
         QCOMPARE(got[3], QString());
     }
 
-    // Another wrap key or a damaged file fails the check and leaves every field empty.
+    // Another wrap key, a damaged file or key data wrapped with another initial value (under
+    // the right wrap key) fails the check and leaves every field empty.
     void wrongKeyOrDamage_data()
     {
         QTest::addColumn<bool>("otherKey");
         QTest::addColumn<int>("flipByte");
-        QTest::newRow("other wrap key") << true << -1;
-        QTest::newRow("integrity block damaged") << false << 0;
-        QTest::newRow("last block damaged") << false << 31;
+        QTest::addColumn<QByteArray>("iv");  // empty: the tool's own wrap
+        QTest::newRow("other wrap key") << true << -1 << QByteArray();
+        QTest::newRow("integrity block damaged") << false << 0 << QByteArray();
+        QTest::newRow("last block damaged") << false << 31 << QByteArray();
+        QTest::newRow("version 02") << false << -1 << QByteArray("VOSK\x02\x00\x00\x00", 8);
+        QTest::newRow("version 00") << false << -1 << QByteArray("VOSK\x00\x00\x00\x00", 8);
+        QTest::newRow("last byte not zero") << false << -1 << QByteArray("VOSK\x01\x00\x00\x01", 8);
+        QTest::newRow("sixth byte not zero") << false << -1 << QByteArray("VOSK\x01\x80\x00\x00", 8);
+        QTest::newRow("other letters") << false << -1 << QByteArray("VOSQ\x01\x00\x00\x00", 8);
     }
     void wrongKeyOrDamage()
     {
         QFETCH(bool, otherKey);
         QFETCH(int, flipByte);
+        QFETCH(QByteArray, iv);
         const QByteArray kek = randomBytes(16);
-        QByteArray data = WrapKeys(keyOf(kek), entries({randomKey()}));
+        const QString key = randomKey();
+        QByteArray data = WrapKeys(keyOf(kek), entries({key}));
         QCOMPARE(data.size(), 32);
+        if (!iv.isEmpty()) {
+            // The key data of a one-key file by hand: BLE tag, length, key, terminator, zero fill.
+            const QByteArray keyData = "\x1A\x10" + QByteArray::fromHex(key.toLatin1()) + QByteArray(6, '\0');
+            QCOMPARE(ourWrap(kek, ivVosk(), keyData), data);
+            data = ourWrap(kek, iv, keyData);
+        }
         if (flipByte >= 0)
             data[flipByte] = char(data[flipByte] ^ 0x01);
         TMasterKeys got;
@@ -377,6 +392,23 @@ private slots:
             seen.insert(k);
         }
         QCOMPARE(seen.size(), 50);
+    }
+
+    // Every one of the 16 bytes is random: over 1000 keys each position takes many values (about
+    // 251 of 256 are expected; a byte left constant, or one with a bit stuck, shows 128 or fewer).
+    void newMasterKeysUseEveryByte()
+    {
+        constexpr int kKeys = 1000;
+        std::array<QSet<int>, 16> values;
+        for (int i = 0; i < kKeys; ++i) {
+            const QByteArray bytes = QByteArray::fromHex(NewMasterKey().toLatin1());
+            QCOMPARE(bytes.size(), 16);
+            for (int p = 0; p < 16; ++p)
+                values[size_t(p)].insert(uint8_t(bytes[p]));
+        }
+        for (int p = 0; p < 16; ++p)
+            QVERIFY2(values[size_t(p)].size() >= 200,
+                     qPrintable(QStringLiteral("byte %1 took only %2 values").arg(p).arg(values[size_t(p)].size())));
     }
 
     void generatorEntries()
