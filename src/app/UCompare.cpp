@@ -266,9 +266,13 @@ QList<TFieldDifference> CompareConfigs(const TConfigSide &left, const TConfigSid
                 if (d.Left == d.Right)
                     d.Right += QStringLiteral(", different");
                 // A switch of a composite page that its inner page keeps as well is one
-                // setting on the screen: list it once.
-                const bool shown = std::any_of(diffs.cbegin() + pageStart, diffs.cend(), [&d](const TFieldDifference &o) {
-                    return o.Field == d.Field && o.Left == d.Left && o.Right == d.Right;
+                // setting on the screen: list it once. Only the page's own section echoes an
+                // inner one; two inner pages' fields that share a caption (the Wiegand and the
+                // magstripe "Left aligned") are two settings and both are listed.
+                const bool shown = std::any_of(diffs.cbegin() + pageStart, diffs.cend(), [&](const TFieldDifference &o) {
+                    return o.Section.compare(info.Section, Qt::CaseInsensitive) == 0 &&
+                           d.Section.compare(info.Section, Qt::CaseInsensitive) != 0 && o.Field == d.Field &&
+                           o.Left == d.Left && o.Right == d.Right;
                 });
                 if (!shown)
                     diffs << d;

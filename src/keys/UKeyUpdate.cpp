@@ -240,7 +240,9 @@ bool UnwrapKeyFile(const QByteArray &data, const TAesKey &wrapKey, TMasterKeys &
     if (n < 1)
         return false;
     KeyUnwrap(wrapKey, buf.bytes.data(), n);
-    if (std::memcmp(buf.bytes.data(), KeyWrapInitialValue.data(), 5) != 0)
+    // The recovered initial value is the wrap's integrity check: all eight bytes of it, the
+    // version byte and the zeros after it included, must be the ones this tool wraps with.
+    if (std::memcmp(buf.bytes.data(), KeyWrapInitialValue.data(), KeyWrapInitialValue.size()) != 0)
         return false;
     const int end = 8 + 8 * n;
     for (int p = 8; end - p >= 3;) {

@@ -7,12 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
-inline void SecureZero(void *data, size_t size)
-{
-    volatile uint8_t *p = static_cast<volatile uint8_t *>(data);
-    while (size--)
-        *p++ = 0;
-}
+void SecureZero(void *data, size_t size);
+
+// Builds with tests only: a function told of every buffer just before it is wiped, so a test can
+// see that a buffer holding key material was wiped when its owner was done with it. Null for
+// none. Not present in a build without tests.
+using TSecureZeroHook = void (*)(const void *data, size_t size);
+void SetSecureZeroHook(TSecureZeroHook hook);
 
 template <size_t N>
 inline void SecureZero(std::array<uint8_t, N> &a)

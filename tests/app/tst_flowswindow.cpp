@@ -325,6 +325,44 @@ private slots:
         QVERIFY(!Received(rig.sim.process()).contains(QStringLiteral("02F1")));
     }
 
+    // The window's comparison lists the Wiegand and the magstripe "Left aligned" both when both
+    // differ from the reader, as two lines of the output page.
+    void compareListsSameCaptionTwice()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(QStringLiteral("outputs.rcf"));
+        {
+            THeadlessPages pages;
+            TConfigSession session;
+            session.SetPages(pages.Pages(), pages.SettingsPage());
+            session.InitAllPages(true);
+            TMemIniFile ini;
+            ini.SetStrings({"[FrameWiegand]", "DataBitLength=32", "DataAlignLeft=1", "[FrameMagstripe]",
+                            "DataBitLength=32", "DataAlignLeft=1"});
+            session.LoadAllPages(ini);
+            QVERIFY(SaveDocument(session, doc));
+        }
+        TWindowRig rig;
+        rig.form.FormCreate({doc});
+        QVERIFY(rig.connect({"--dump"}));
+
+        QStringList lines;
+        modal::whenShown([&lines](QWidget *w) {
+            auto *dialog = qobject_cast<TFormCompare *>(w);
+            if (!dialog)
+                return;
+            QTreeWidget *list = dialog->List();
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem *item = list->topLevelItem(i);
+                lines << item->text(0) + " / " + item->text(1) + ": " + item->text(2) + " | " + item->text(3);
+            }
+            dialog->reject();
+        });
+        rig.form.mnuFileCompare->trigger();
+        QCOMPARE(lines.count(QStringLiteral("WIEGAND/MAGSTRIPE / Left aligned: on | off")), 2);
+        QVERIFY2(lines.contains(QStringLiteral("WIEGAND/MAGSTRIPE / Length in bits: 32 (0x20) | 0")), qPrintable(lines.join('|')));
+    }
+
     // The same document sent by the window and by zentactl reaches the reader as the same list.
     void sameListAsZentactl()
     {

@@ -9,6 +9,7 @@
 #include "app/UDocuments.h"
 #include "app/UHeadlessPages.h"
 #include "pages/UConfigModel.h"
+#include "pages/UConfigWiegMags.h"
 #include "pages/UHeadlessPage.h"
 #include "pages/UPageRegistry.h"
 #include "util/UGlobals.h"
@@ -132,6 +133,47 @@ private slots:
             break;
         }
         QVERIFY2(changed, "no declared field of the page could be changed");
+    }
+
+    // The Wiegand and the magstripe page both have a "Prefix", a "Suffix" and a "Left aligned"
+    // on the one output page: when both differ, both are listed, each from its own section,
+    // while the output page's Wiegand switch and the Wiegand page's own still make one line.
+    void sameCaptionTwiceOnOnePage()
+    {
+        TPagesUnderTest base, edited;
+        auto &outputs = static_cast<TWiegMagsConfig &>(edited.Model(QStringLiteral("FrameWiegMags")));
+        outputs.ApplyProtocol(TWiegMagsConfig::PROTOCOL_WIEGAND);
+        TWiegandConfig &w = outputs.Wiegand();
+        w.DataBitLength = 32;
+        w.DataAlignLeft = true;
+        w.PrefixBitLength = 8;
+        w.Prefix = 5;
+        w.SuffixBitLength = 8;
+        w.Suffix = 6;
+        TMagstripeConfig &m = outputs.Magstripe();
+        m.DataBitLength = 32;
+        m.DataAlignLeft = true;
+        m.Prefix = QStringLiteral("12");
+        m.Suffix = QStringLiteral("34");
+        const TConfigSide before = base.Side("before"), after = edited.Side("after");
+        const QList<TFieldDifference> diffs = CompareConfigs(before, after);
+
+        QStringList listed;
+        for (const TFieldDifference &d : diffs) {
+            QCOMPARE(d.Page, QStringLiteral("WIEGAND/MAGSTRIPE"));
+            listed << d.Section + '/' + d.Key + ' ' + d.Field;
+        }
+        for (const QString &section : {QStringLiteral("FrameWiegand"), QStringLiteral("FrameMagstripe")}) {
+            for (const QString &key : {QStringLiteral("DataAlignLeft"), QStringLiteral("Prefix"), QStringLiteral("Suffix")}) {
+                const QString caption = key == QLatin1String("DataAlignLeft") ? QStringLiteral("Left aligned") : key;
+                QVERIFY2(listed.contains(section + '/' + key + ' ' + caption), qPrintable(listed.join(" | ")));
+            }
+        }
+        QCOMPARE(listed.filter(QStringLiteral(" Wiegand")).size(), 1);
+
+        const QString text = DifferencesText(before, after, diffs);
+        QCOMPARE(text.count(QStringLiteral("\n  Left aligned: off | on\n")), 2);
+        QCOMPARE(text.count(QStringLiteral("\n  Wiegand: off | on\n")), 1);
     }
 
     // A document without a page's section counts as that page's defaults, and the heading says so.

@@ -6,6 +6,7 @@
 #include "app/UConfigFlows.h"
 #include "app/UDocuments.h"
 #include "app/UHeadlessPages.h"
+#include "pages/UConfigWiegMags.h"
 #include "pages/UHeadlessPage.h"
 #include "util/UGlobals.h"
 
@@ -37,6 +38,33 @@ void SetReadMode(const QString &path, int value)
     QVERIFY(LoadDocument(session, path, TDocumentSource::Chosen));
     auto &lf = static_cast<THeadlessPage *>(pages.Page(QStringLiteral("FrameLowFreq")))->Model();
     lf.FindField(QStringLiteral("ReadMode"))->Set(lf, value);
+    QVERIFY(SaveDocument(session, path, TUnreadableFile::Replace));
+}
+
+// Sets, in document `path`, the Wiegand and the magstripe "Left aligned", prefix and suffix.
+void SetBothOutputs(const QString &path)
+{
+    TScriptedPrompts prompts;
+    TPromptsScope scope(&prompts);
+    THeadlessPages pages;
+    TConfigSession session;
+    session.SetPages(pages.Pages(), pages.SettingsPage());
+    session.InitAllPages(true);
+    QVERIFY(LoadDocument(session, path, TDocumentSource::Chosen));
+    auto &outputs = static_cast<TWiegMagsConfig &>(
+        static_cast<THeadlessPage *>(pages.Page(QStringLiteral("FrameWiegMags")))->Model());
+    TWiegandConfig &w = outputs.Wiegand();
+    w.DataBitLength = 32;
+    w.DataAlignLeft = true;
+    w.PrefixBitLength = 8;
+    w.Prefix = 5;
+    w.SuffixBitLength = 8;
+    w.Suffix = 6;
+    TMagstripeConfig &m = outputs.Magstripe();
+    m.DataBitLength = 32;
+    m.DataAlignLeft = true;
+    m.Prefix = QStringLiteral("12");
+    m.Suffix = QStringLiteral("34");
     QVERIFY(SaveDocument(session, path, TUnreadableFile::Replace));
 }
 
@@ -130,6 +158,25 @@ private slots:
         r = Run({"diff", a, dir.filePath("missing.rcf")});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.startsWith("Error: file"), qPrintable(r.err));
+    }
+
+    // Fields of one page that share a caption are each listed: the Wiegand and the magstripe
+    // "Left aligned" both, and a prefix and a suffix of each.
+    void diffSameCaptionTwice()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.rcf"), b = dir.filePath("b.rcf");
+        QCOMPARE(Run({"new", "--model", "9", "-o", a}).exitCode, 0);
+        QCOMPARE(Run({"new", "--model", "9", "-o", b}).exitCode, 0);
+        SetBothOutputs(b);
+        const TToolRun r = Run({"diff", a, b});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QVERIFY2(r.out.contains("\nWIEGAND/MAGSTRIPE\n"), qPrintable(r.out));
+        QVERIFY2(r.out.count("\n  Left aligned: off | on\n") == 2, qPrintable(r.out));
+        QVERIFY2(r.out.contains("\n  Prefix: 0 | 5\n") && r.out.contains("\n  Suffix: 0 | 6\n"), qPrintable(r.out));
+        QVERIFY2(r.out.contains("\n  Prefix: \"\" | \"12\"\n") && r.out.contains("\n  Suffix: \"\" | \"34\"\n"),
+                 qPrintable(r.out));
     }
 
     // diff against the reader: the reader is read, never written; equal after a read into the

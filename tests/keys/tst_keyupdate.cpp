@@ -7,6 +7,7 @@
 #include "keys/UCryptFile.h"
 #include "keys/UKeyGenerate.h"
 #include "keys/UKeyUpdate.h"
+#include "keys/USecureZero.h"
 #include "util/UPrompts.h"
 
 #include <QFile>
@@ -66,6 +67,33 @@ QList<TKeyInfo> entries(const QStringList &keys, int tagsFrom = 0)
         list.append(TKeyInfo{KeyChannelTags[(tagsFrom + i) % 4], keys[i]});
     return list;
 }
+
+// Copies of the buffers the secure-zero helper wipes while a watch is alive, as they were just
+// before the wipe.
+QList<QByteArray> &wipedBuffers()
+{
+    static QList<QByteArray> buffers;
+    return buffers;
+}
+
+void recordWipe(const void *data, size_t size)
+{
+    wipedBuffers() << QByteArray(static_cast<const char *>(data), qsizetype(size));
+}
+
+struct TWipeWatch {
+    TWipeWatch()
+    {
+        wipedBuffers().clear();
+        SetSecureZeroHook(&recordWipe);
+    }
+    ~TWipeWatch()
+    {
+        SetSecureZeroHook(nullptr);
+        wipedBuffers().clear();
+    }
+    QList<QByteArray> Wiped() const { return wipedBuffers(); }
+};
 
 } // namespace
 
@@ -208,22 +236,37 @@ private slots:
         QCOMPARE(got[3], QString());
     }
 
-    // Another wrap key or a damaged file fails the check and leaves every field empty.
+    // Another wrap key, a damaged file or key data wrapped with another initial value (under
+    // the right wrap key) fails the check and leaves every field empty.
     void wrongKeyOrDamage_data()
     {
         QTest::addColumn<bool>("otherKey");
         QTest::addColumn<int>("flipByte");
-        QTest::newRow("other wrap key") << true << -1;
-        QTest::newRow("integrity block damaged") << false << 0;
-        QTest::newRow("last block damaged") << false << 31;
+        QTest::addColumn<QByteArray>("iv");  // empty: the tool's own wrap
+        QTest::newRow("other wrap key") << true << -1 << QByteArray();
+        QTest::newRow("integrity block damaged") << false << 0 << QByteArray();
+        QTest::newRow("last block damaged") << false << 31 << QByteArray();
+        QTest::newRow("version 02") << false << -1 << QByteArray("VOSK\x02\x00\x00\x00", 8);
+        QTest::newRow("version 00") << false << -1 << QByteArray("VOSK\x00\x00\x00\x00", 8);
+        QTest::newRow("last byte not zero") << false << -1 << QByteArray("VOSK\x01\x00\x00\x01", 8);
+        QTest::newRow("sixth byte not zero") << false << -1 << QByteArray("VOSK\x01\x80\x00\x00", 8);
+        QTest::newRow("other letters") << false << -1 << QByteArray("VOSQ\x01\x00\x00\x00", 8);
     }
     void wrongKeyOrDamage()
     {
         QFETCH(bool, otherKey);
         QFETCH(int, flipByte);
+        QFETCH(QByteArray, iv);
         const QByteArray kek = randomBytes(16);
-        QByteArray data = WrapKeys(keyOf(kek), entries({randomKey()}));
+        const QString key = randomKey();
+        QByteArray data = WrapKeys(keyOf(kek), entries({key}));
         QCOMPARE(data.size(), 32);
+        if (!iv.isEmpty()) {
+            // The key data of a one-key file by hand: BLE tag, length, key, terminator, zero fill.
+            const QByteArray keyData = "\x1A\x10" + QByteArray::fromHex(key.toLatin1()) + QByteArray(6, '\0');
+            QCOMPARE(ourWrap(kek, ivVosk(), keyData), data);
+            data = ourWrap(kek, iv, keyData);
+        }
         if (flipByte >= 0)
             data[flipByte] = char(data[flipByte] ^ 0x01);
         TMasterKeys got;
@@ -377,6 +420,95 @@ private slots:
             seen.insert(k);
         }
         QCOMPARE(seen.size(), 50);
+    }
+
+    // Every one of the 16 bytes is random: over 1000 keys each position takes many values (about
+    // 251 of 256 are expected; a byte left constant, or one with a bit stuck, shows 128 or fewer).
+    void newMasterKeysUseEveryByte()
+    {
+        constexpr int kKeys = 1000;
+        std::array<QSet<int>, 16> values;
+        for (int i = 0; i < kKeys; ++i) {
+            const QByteArray bytes = QByteArray::fromHex(NewMasterKey().toLatin1());
+            QCOMPARE(bytes.size(), 16);
+            for (int p = 0; p < 16; ++p)
+                values[size_t(p)].insert(uint8_t(bytes[p]));
+        }
+        for (int p = 0; p < 16; ++p)
+            QVERIFY2(values[size_t(p)].size() >= 200,
+                     qPrintable(QStringLiteral("byte %1 took only %2 values").arg(p).arg(values[size_t(p)].size())));
+    }
+
+    // Key material is wiped when a function is done with it: the unwrapped key data of a file
+    // that was opened, every key's bytes and the key data of a file that was saved, the bytes
+    // of a new master key and the key of a wrap key file. Each expected buffer (its size and how
+    // it begins) must be among those the secure-zero helper wiped.
+    void keyBuffersWiped_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("open a file") << "open";
+        QTest::newRow("save a file") << "save";
+        QTest::newRow("new master key") << "new";
+        QTest::newRow("read the wrap key file") << "wrapkey";
+    }
+    void keyBuffersWiped()
+    {
+        QFETCH(QString, operation);
+        const QByteArray kek = randomBytes(16);
+        const QStringList keys{randomKey(), randomKey()};
+        const QByteArray key0 = QByteArray::fromHex(keys[0].toLatin1()), key1 = QByteArray::fromHex(keys[1].toLatin1());
+        QList<QPair<QByteArray, int>> expected;  // how the buffer begins, its size
+        QList<QByteArray> wiped;
+        if (operation == QLatin1String("open")) {
+            const QByteArray data = WrapKeys(keyOf(kek), entries(keys));
+            TMasterKeys got;
+            {
+                TWipeWatch watch;
+                QVERIFY(UnwrapKeyFile(data, keyOf(kek), got));
+                wiped = watch.Wiped();
+            }
+            QCOMPARE(got[1], keys[1]);
+            expected << qMakePair(ivVosk() + "\x1A\x10" + key0 + "\x2A\x10" + key1 + QByteArray(2, '\0'), KEY_DATA_SIZE);
+        } else if (operation == QLatin1String("save")) {
+            QByteArray data;
+            {
+                TWipeWatch watch;
+                data = WrapKeys(keyOf(kek), entries(keys));
+                wiped = watch.Wiped();
+            }
+            QCOMPARE(data.size(), 48);
+            expected << qMakePair(key0, 16) << qMakePair(key1, 16) << qMakePair(data, KEY_DATA_SIZE);
+        } else if (operation == QLatin1String("new")) {
+            QString key;
+            {
+                TWipeWatch watch;
+                key = NewMasterKey();
+                wiped = watch.Wiped();
+            }
+            expected << qMakePair(QByteArray::fromHex(key.toLatin1()), 16);
+        } else {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("zenta-config_WrapKey.json"));
+            writeFile(path, "{\"WrapKey\": \"" + kek.toHex().toUpper() + "\"}");
+            TAesKey read{};
+            QString error;
+            {
+                TWipeWatch watch;
+                QVERIFY(ReadWrapKeyFile(path, read, error));
+                wiped = watch.Wiped();
+            }
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(read.data()), 16), kek);
+            expected << qMakePair(kek, 16);
+        }
+        for (const auto &[begin, size] : expected) {
+            const bool found = std::any_of(wiped.cbegin(), wiped.cend(), [&](const QByteArray &w) {
+                return w.size() == size && w.startsWith(begin);
+            });
+            QVERIFY2(found, qPrintable(QStringLiteral("no wiped buffer of %1 bytes beginning with %2 (%3 wiped)")
+                                           .arg(size)
+                                           .arg(QString::fromLatin1(begin.left(12).toHex()))
+                                           .arg(wiped.size())));
+        }
     }
 
     void generatorEntries()

@@ -148,6 +148,56 @@ private slots:
         QCOMPARE(writes(model), QStringList{expected});
     }
 
+    // The 0501 flag byte bit by bit: a reply's bit sets its own setting and no other (also in
+    // the program-wide settings the ID list takes messages apart with), and each setting on its
+    // own writes its own bit, with bit 0 always set.
+    void serialFlagBits_data()
+    {
+        QTest::addColumn<int>("replyFlags");
+        QTest::addColumn<bool>("decimal");
+        QTest::addColumn<bool>("source");
+        QTest::addColumn<bool>("type");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<QString>("writtenFlags");
+        QTest::newRow("none") << 0x00 << false << false << false << false << "01";
+        QTest::newRow("bit 0 alone is no setting") << 0x01 << false << false << false << false << "01";
+        QTest::newRow("bit 1: convert to decimal") << 0x02 << true << false << false << false << "03";
+        QTest::newRow("bit 2: add source") << 0x04 << false << true << false << false << "05";
+        QTest::newRow("bit 3: add type") << 0x08 << false << false << true << false << "09";
+        QTest::newRow("bit 4: left aligned") << 0x10 << false << false << false << true << "11";
+        QTest::newRow("bits 5 to 7 are no setting") << 0xE0 << false << false << false << false << "01";
+        QTest::newRow("all but source") << 0x1B << true << false << true << true << "1B";
+        QTest::newRow("all") << 0xFF << true << true << true << true << "1F";
+    }
+    void serialFlagBits()
+    {
+        QFETCH(int, replyFlags);
+        QFETCH(bool, decimal);
+        QFETCH(bool, source);
+        QFETCH(bool, type);
+        QFETCH(bool, left);
+        QFETCH(QString, writtenFlags);
+        // A length, so that "Left aligned" is a setting the page keeps.
+        TSerialConfig model;
+        receive(model, 0x501, QString::asprintf("%02X", replyFlags) + "20");
+        for (const TSerialSettings *s : {&model.Settings(), &SerialSettings()}) {
+            QCOMPARE(s->ConvertToDecimal, decimal);
+            QCOMPARE(s->AddSource, source);
+            QCOMPARE(s->AddType, type);
+            QCOMPARE(s->DataAlignLeft, left);
+        }
+
+        TSerialConfig fresh(false);
+        fresh.Settings().ConvertToDecimal = decimal;
+        fresh.Settings().AddSource = source;
+        fresh.Settings().AddType = type;
+        fresh.Settings().DataAlignLeft = left;
+        fresh.Settings().DataBitLength = 0x20;
+        const QStringList written = writes(fresh);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.first().mid(4, 4), writtenFlags + "20");
+    }
+
     // The prefix and suffix edits and the file use the bracketed names of control characters.
     void serialNotation_data()
     {
