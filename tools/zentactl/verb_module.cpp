@@ -53,9 +53,10 @@ int RunModule(const QStringList &args)
     code = reader.Connect(parser);
     if (code != ExitOk)
         return code;
-    // The module traffic is text lines and raw bytes; an OSDP link cannot carry it.
-    if (reader.Link.Protocol() != PROT_STANDARD) {
-        PrintError(QStringLiteral("Error: module updates need the standard protocol"));
+    // The check the update makes itself, before anything is written to the reader: said here
+    // before the update is announced.
+    if (const QString refusal = ModuleUpdateRefusal(ble ? 1 : 2, &reader.Link); !refusal.isEmpty()) {
+        PrintError(refusal);
         return ExitFailed;
     }
 
@@ -103,7 +104,7 @@ int RunModule(const QStringList &args)
         PrintError(QStringLiteral("Error: the module runs a newer version; the older image was not loaded"));
     else if (result == mcTimeout)
         PrintError(QStringLiteral("Error: the module update did not complete (no answer in time)"));
-    else if (result == mcFailed && !said.isEmpty())
+    else if (result == mcFailed && !said.isEmpty() && !said.startsWith(QLatin1String("Warning:")))
         ; // the start checks said why
     else if (result == mcFailed && !reader.Link.IsOpen())
         PrintError(QStringLiteral("Error: connection lost"));
