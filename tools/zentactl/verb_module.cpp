@@ -22,8 +22,10 @@ int RunModule(const QStringList &args)
         "module (ble, an RN4020 image; the version is read from the file name, e.g. RN4020_133.bin) or "
         "of its LEGIC module (legic, an SM6300 image) with FILE, as the configuration tool's module "
         "update does. A module that already runs the image's version is left alone (exit code 0); an "
-        "older image is not loaded. Exit code 0 after a complete update or when the module is up to "
-        "date."));
+        "older image is not loaded. Module updates need the standard protocol, and the LEGIC module "
+        "is updated on ZENTA readers only. After a failed update the reader is put back as it was "
+        "(13.56 MHz technologies, the Bluetooth module's operating mode) where it still answers. "
+        "Exit code 0 after a complete update or when the module is up to date."));
     AddLinkOptions(parser);
     AddPasswordOption(parser);
     parser.addPositionalArgument(QStringLiteral("ble|legic"), QStringLiteral("The module."));
