@@ -138,6 +138,12 @@ void TModuleUpdateBase::End(int code)
         Prompts().MessageDlg(FLastMessage, code == mcNotSupported ? TMsgType::Error : TMsgType::Information, mbOK);
 }
 
+void TModuleUpdateBase::Cancel()
+{
+    if (FRunning && !FEnded)
+        End(mcFailed);
+}
+
 void TModuleUpdateBase::ReportState(const QString &text)
 {
     FLastMessage = text;

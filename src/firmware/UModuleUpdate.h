@@ -79,6 +79,9 @@ public:
     std::function<void()> StateChanged;
 
     bool Running() const { return FRunning; }
+    // Ends a running update as failed, from the event loop (zentactl on Ctrl-C): the reader is
+    // then put back as after any other failure.
+    void Cancel();
     int LastCode() const { return FLastCode; }
     // The text the last update ended with (empty for codes 1 and 2).
     QString LastMessage() const { return FLastMessage; }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -159,6 +160,35 @@ private slots:
         const QStringList logged = Logged(sim.process());
         QVERIFY2(!logged.contains("042000") && !logged.contains("01C0E00501") && !logged.contains("0420"),
                  qPrintable(logged.join(' ')));
+    }
+
+    // Ctrl-C (here SIGTERM) in the middle of the upload ends the update like a failure: the
+    // module's operating mode is put back before zentactl exits.
+    void interruptedUpload()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("RN4020_133.bin");
+        QVERIFY(WriteFile(file, RandomBytes(60000, 13)));
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--type", "9", "--dump"}));
+        QProcess p;
+        p.start(ToolProgram("zentactl"), {"module", "ble", file, "--port", sim.device()});
+        QString out;
+        QVERIFY(waitFor([&] {
+            out += QString::fromLocal8Bit(p.readAllStandardOutput());
+            return out.contains("Progress: 20%");
+        }, 60000));
+        p.terminate();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(err.contains("Error: the module update was interrupted"), qPrintable(err));
+        const QStringList logged = Logged(sim.process());
+        const int boot = int(logged.indexOf("040C~,1"));
+        QVERIFY(boot > 0);
+        // The mode the reader reported before the update ("0400" answered 01) is set again.
+        QVERIFY2(logged.mid(boot).contains("040001"), qPrintable(logged.mid(boot).filter(QRegularExpression("^040[^D]")).join(' ')));
     }
 
     void osdpLinkRefused()

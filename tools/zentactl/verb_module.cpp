@@ -9,10 +9,55 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
 
 using namespace zentactl;
 
 namespace {
+
+std::atomic<int> gModuleStopSignal{0};
+
+void ModuleStopHandler(int sig) { gModuleStopSignal = sig; }
+
+// Ctrl-C (or SIGTERM) while a module update runs ends it the way a failure does, so that the
+// reader is put back (13.56 MHz technologies, transparent mode, the module's operating mode)
+// instead of being left as the update had it.
+class TStopOnSignal {
+public:
+    explicit TStopOnSignal(TModuleUpdateBase &engine)
+    {
+        gModuleStopSignal = 0;
+        struct sigaction sa = {};
+        sa.sa_handler = ModuleStopHandler;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &FOldInt);
+        sigaction(SIGTERM, &sa, &FOldTerm);
+        QObject::connect(&FCheck, &QTimer::timeout, [this, &engine] {
+            if (!gModuleStopSignal || FStopped)
+                return;
+            FStopped = true;
+            Err() << "Interrupted: ending the update and putting the reader back" << Qt::endl;
+            engine.Cancel();
+        });
+        FCheck.start(50);
+    }
+    ~TStopOnSignal()
+    {
+        FCheck.stop();
+        sigaction(SIGINT, &FOldInt, nullptr);
+        sigaction(SIGTERM, &FOldTerm, nullptr);
+    }
+    bool Stopped() const { return FStopped; }
+
+private:
+    struct sigaction FOldInt = {};
+    struct sigaction FOldTerm = {};
+    QTimer FCheck;
+    bool FStopped = false;
+};
 
 int RunModule(const QStringList &args)
 {
@@ -75,6 +120,7 @@ int RunModule(const QStringList &args)
     auto unlock = [&reader](bool update, bool accept_noreply) { return reader.Session.UnlockConfig(update, accept_noreply); };
 
     int result;
+    bool interrupted = false;
     QString said;  // the engine's own message, already printed
     if (ble) {
         const int version = RN4020FileVersion(file);
@@ -85,7 +131,9 @@ int RunModule(const QStringList &args)
         TRN4020Engine engine(&reader.Link);
         engine.UnlockConfig = unlock;
         engine.Progress = progress;
+        TStopOnSignal stop(engine);
         result = engine.Download(image, version);
+        interrupted = stop.Stopped();
         said = engine.LastMessage();
     } else {
         const TSM6300ImageInfo info = SM6300Inspect(image.Data);
@@ -97,11 +145,17 @@ int RunModule(const QStringList &args)
         TSM6300Engine engine(&reader.Link);
         engine.UnlockConfig = unlock;
         engine.Progress = progress;
+        TStopOnSignal stop(engine);
         result = engine.Download(image);
+        interrupted = stop.Stopped();
         said = engine.LastMessage();
     }
     if (result == mcSuccess || result == mcUpToDate)
         return ExitOk;
+    if (interrupted) {
+        PrintError(QStringLiteral("Error: the module update was interrupted"));
+        return ExitFailed;
+    }
     if (result == -1)
         PrintError(QStringLiteral("Error: the module runs a newer version; the older image was not loaded"));
     else if (result == mcTimeout)
