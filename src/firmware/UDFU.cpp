@@ -6,6 +6,7 @@
 #include "util/UTools.h"
 #include "util/UWin1252.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -50,9 +51,11 @@ TDfuReceiver::TResult TDfuReceiver::Feed(uint8_t b)
     const int len = std::min(RxPtr, DFU_RX_SIZE);
     FFrame = QByteArray(reinterpret_cast<const char *>(RxBuf), len);
     const int status = RxBuf[1] >> 5;
-    const bool ok = CheckCRC16(DFU_CRC_START, DFU_CRC_POLY, RxBuf, len) && (status == 2 || status == 3);
+    const bool intact = CheckCRC16(DFU_CRC_START, DFU_CRC_POLY, RxBuf, len);
     RxPtr = 0;
-    return ok ? rxAccepted : rxRefused;
+    if (!intact)
+        return rxGarbled;
+    return status == 2 || status == 3 ? rxAccepted : rxRefused;
 }
 
 // ---------------------------------------------------------------- image file
@@ -175,6 +178,9 @@ const char *const TDfuEngine::kCommFailed3 = "Error: bootloader communication fa
 const char *const TDfuEngine::kRecordFailed = "Bootloader communication error (code 4-%1)";
 const char *const TDfuEngine::kAborted = "Firmware update aborted";
 const char *const TDfuEngine::kCompleted = "Download successfully completed";
+const char *const TDfuEngine::kFlashIncomplete =
+    "The reader's firmware is incomplete: the reader stays in its bootloader until an update completes. "
+    "Run the update again.";
 
 TDfuEngine::TDfuEngine(TCommLink *link, QObject *parent) : QObject(parent), FLink(link) {}
 
@@ -209,7 +215,12 @@ bool TDfuEngine::SendBootCommand(uint8_t command, const QByteArray &payload)
         return false;
     // A reply cut short by a time-out must not be completed by the bytes of the next one.
     FRx.Reset();
-    return link->TransmitBootCommand(frame, DFU_REPLY_TIMEOUT);
+    if (link->TransmitBootCommand(frame, DFU_REPLY_TIMEOUT))
+        return true;
+    const int result = link->BootModeResult();
+    FLastFailure = result == TDfuReceiver::rxRefused ? TDfuReceiver::rxRefused
+                 : result == TDfuReceiver::rxGarbled ? TDfuReceiver::rxGarbled : TDfuReceiver::rxSilent;
+    return false;
 }
 
 TDfuEngine::TOutcome TDfuEngine::Download(const std::function<bool(TFirmwareImage &)> &load)
@@ -276,13 +287,46 @@ TDfuEngine::TOutcome TDfuEngine::Download(const std::function<bool(TFirmwareImag
             link->SetBaudRate(DFU_SLOW_BAUD);
     }
     step(bcUnlock, QByteArray(reinterpret_cast<const char *>(image.UnlockBytes.data()), 4), kUnlockFailed);
-    step(bcErase, QByteArray(1, char(0)), kEraseFailed);
-    step(bcMode, QByteArray(1, char(image.ModeByte)), kCommFailed3);
 
-    if (error.isEmpty()) {
+    // From the erase on the reader's old firmware is gone, or may be. The bootloader keeps no
+    // count of the records: after a request that went unanswered or whose answer came garbled
+    // nobody knows whether it took effect, and sending the next record (or the same one again)
+    // could leave a record missing or doubled in the flash. So such a request starts the image
+    // again from the erase, a few times at most; only a clear refusal is sent again as it is.
+    bool touched = false;  // the erase was carried out, or may have been
+    int restarts = 0;
+    auto unknownOutcome = [&](const QString &text) {
+        if (!link->IsOpen() || FLastFailure == TDfuReceiver::rxRefused)
+            return false;
+        if (++restarts > DFU_MAX_RESTARTS) {
+            error = text;
+            return false;
+        }
+        link->AppendString(QStringLiteral("Bootloader state unknown: the update starts again at the erase (%1 of %2)")
+                               .arg(restarts).arg(DFU_MAX_RESTARTS),
+                           clLogRed);
+        return true;
+    };
+    bool again = true;
+    while (again && error.isEmpty()) {
+        again = false;
+        const bool erased = SendBootCommand(bcErase, QByteArray(1, char(0)));
+        touched = touched || erased || FLastFailure != TDfuReceiver::rxRefused;
+        if (!erased) {
+            again = unknownOutcome(QString::fromLatin1(kEraseFailed));
+            if (!again && error.isEmpty())
+                error = QString::fromLatin1(kEraseFailed);
+            continue;
+        }
+        if (!SendBootCommand(bcMode, QByteArray(1, char(image.ModeByte)))) {
+            again = unknownOutcome(QString::fromLatin1(kCommFailed3));
+            if (!again && error.isEmpty())
+                error = QString::fromLatin1(kCommFailed3);
+            continue;
+        }
         if (Progress)
             Progress(0, total);
-        for (int i = 0; i < total && error.isEmpty(); ++i) {
+        for (int i = 0; i < total && error.isEmpty() && !again; ++i) {
             int failures = 0;
             for (;;) {
                 if (SendBootCommand(bcData, image.Records.at(i)))
@@ -292,6 +336,10 @@ TDfuEngine::TOutcome TDfuEngine::Download(const std::function<bool(TFirmwareImag
                 // A closed link cannot take the record however often it is asked.
                 if (!link->IsOpen()) {
                     error = text;
+                    break;
+                }
+                if (FLastFailure != TDfuReceiver::rxRefused) {
+                    again = unknownOutcome(text);
                     break;
                 }
                 if (++failures < 3)
@@ -304,10 +352,12 @@ TDfuEngine::TOutcome TDfuEngine::Download(const std::function<bool(TFirmwareImag
                     break;
                 }
             }
-            if (error.isEmpty() && Progress)
+            if (error.isEmpty() && !again && Progress)
                 Progress(i + 1, total);
         }
     }
+    if (!error.isEmpty() && touched)
+        error += QStringLiteral("\r\r") + QString::fromLatin1(kFlashIncomplete);
 
     link->Hooks.OnDfuReceive = savedHook;
     if (link->BootMode() == bmDFU)
@@ -320,8 +370,30 @@ TDfuEngine::TOutcome TDfuEngine::Download(const std::function<bool(TFirmwareImag
 
     link->CloseComm();
     Prompts().MessageDlg(QString::fromLatin1(kCompleted), TMsgType::Information, mbOK);
-    link->OpenComm(true);
+    Reconnect();
     if (Reconnected)
         Reconnected();
     return dfuSuccess;
+}
+
+void TDfuEngine::Reconnect()
+{
+    TCommLink *link = Link();
+    // The reader starts its new firmware now and may not answer the first identification: it
+    // is asked again for a few seconds before anybody is told that it does not answer.
+    QElapsedTimer clock;
+    clock.start();
+    bool ok = link->OpenComm(false);
+    while (!ok && link->IsOpen() && clock.elapsed() < DFU_RESTART_TIME) {
+        Pause(250);
+        ok = link->Identify(false);
+    }
+    if (ok)
+        return;
+    // Still no answer, or the port did not open: the way a connection is made by hand, with
+    // the port dialog and the message.
+    if (link->IsOpen())
+        link->Identify(true);
+    else
+        link->OpenComm(true);
 }

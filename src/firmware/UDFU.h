@@ -23,6 +23,10 @@ constexpr int DFU_MAX_FRAME = DFU_MAX_PAYLOAD + 4;
 constexpr int DFU_RX_SIZE = 256;
 // Every bootloader request waits this long for its reply, and no longer.
 constexpr int DFU_REPLY_TIMEOUT = 250;
+// How often the update starts again at the erase after a request whose effect is unknown.
+constexpr int DFU_MAX_RESTARTS = 3;
+// How long the reader may take to start its new firmware before it answers.
+constexpr int DFU_RESTART_TIME = 6000;
 
 // Bootloader commands, in the order the update uses them.
 enum TBootCommand : uint8_t {
@@ -54,7 +58,9 @@ QByteArray BuildBootFrame(uint8_t command, const QByteArray &payload = QByteArra
 // 101) are dropped; once the decoded length is complete the frame is judged.
 class TDfuReceiver {
 public:
-    enum TResult { rxPending = -1, rxAccepted = 0, rxRefused = 2 };
+    // rxRefused: an intact reply that says no. rxGarbled: a reply whose CRC does not check,
+    // which may have been a yes. (1 is the link's code for no reply at all.)
+    enum TResult { rxPending = -1, rxAccepted = 0, rxSilent = 1, rxRefused = 2, rxGarbled = 3 };
     // Takes one byte; the result once a frame is complete (then the receiver is empty again).
     TResult Feed(uint8_t b);
     void Reset() { RxPtr = 0; }
@@ -113,6 +119,7 @@ public:
     static const char *const kRecordFailed;      // "%d": 0-based record number
     static const char *const kAborted;
     static const char *const kCompleted;
+    static const char *const kFlashIncomplete;   // added to the error once the erase was asked for
 
     explicit TDfuEngine(TCommLink *link = nullptr, QObject *parent = nullptr);
     ~TDfuEngine() override;
@@ -140,6 +147,8 @@ public:
 
     // One bootloader request and its reply (public for tests and the benchmark).
     bool SendBootCommand(uint8_t command, const QByteArray &payload = QByteArray());
+    // How the last request that failed ended: rxSilent, rxRefused or rxGarbled.
+    int LastFailure() const { return FLastFailure; }
 
     // How long the update waits after the bootloader word and after stopping the polls.
     static constexpr int SettleMs = 100;
@@ -147,9 +156,13 @@ public:
 private:
     void Pause(int ms);
     void OnByte(uint8_t b);
+    // After the update: the connection opened again and the reader identified, with time for
+    // the new firmware to start.
+    void Reconnect();
 
     TCommLink *FLink = nullptr;
     TDfuReceiver FRx;
     bool FRunning = false;
+    int FLastFailure = 0;
     QString FLastError;
 };

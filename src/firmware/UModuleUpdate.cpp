@@ -3,6 +3,7 @@
 #include "firmware/URN4020.h"
 #include "firmware/USM6300.h"
 #include "link/UComm.h"
+#include "util/UGlobals.h"
 #include "util/UPrompts.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,18 @@ const char *const TModuleUpdateBase::kUnlockFailed = "Error: could not unlock";
 const char *const TModuleUpdateBase::kTimeout = "Error: communication timeout";
 const char *const TModuleUpdateBase::kDowngrade = "Warning: downgrade to older version ?";
 const char *const TModuleUpdateBase::kCompleted = "Update successfully completed";
+const char *const TModuleUpdateBase::kNeedsStandard = "Error: module updates need the standard protocol";
+const char *const TModuleUpdateBase::kNeedsZenta = "Error: the LEGIC module can be updated on ZENTA readers (standard protocol) only";
+
+QString ModuleUpdateRefusal(int mode, const TCommLink *link)
+{
+    if (!link || link->Protocol() != PROT_STANDARD)
+        return QString::fromLatin1(TModuleUpdateBase::kNeedsStandard);
+    // Type 9: ZENTA on the standard protocol, the only reader with a LEGIC module to update.
+    if (mode == 2 && ReaderType != 9)
+        return QString::fromLatin1(TModuleUpdateBase::kNeedsZenta);
+    return QString();
+}
 
 TModuleImage LoadModuleImageFile(const QString &path, qint64 limit)
 {
@@ -76,6 +89,8 @@ bool TModuleUpdateBase::CheckStart(bool imageValid)
     QString error;
     if (!link || !link->IsOpen())
         error = QString::fromLatin1(kNoConnection);
+    else if (const QString refusal = Refusal(); !refusal.isEmpty())
+        error = refusal;
     else if (!imageValid)
         error = QString::fromLatin1(kInvalidFirmware);
     else if (UnlockConfig && !UnlockConfig(true, true))
@@ -121,6 +136,24 @@ void TModuleUpdateBase::End(int code)
     Changed();
     if (!FLastMessage.isEmpty() && !Automatic)
         Prompts().MessageDlg(FLastMessage, code == mcNotSupported ? TMsgType::Error : TMsgType::Information, mbOK);
+}
+
+void TModuleUpdateBase::Cancel()
+{
+    if (FRunning && !FEnded)
+        End(mcFailed);
+}
+
+void TModuleUpdateBase::ReportState(const QString &text)
+{
+    FLastMessage = text;
+    if (TCommLink *link = Link())
+        link->AppendString(text, clLogRed);
+    Changed();
+    if (!Automatic) {
+        Prompts().SetBusy(false);
+        Prompts().MessageDlg(text, TMsgType::Warning, mbOK);
+    }
 }
 
 void TModuleUpdateBase::Pause(int ms)
@@ -169,16 +202,23 @@ int RunModuleUpdateAutomatic(int mode, const QString &file, TCommLink *link,
         if (!carried.isEmpty())
             image = LoadModuleImageResource(carried.first().ResourceName);
     }
+    // Nobody watches a window in this mode: what went wrong (a refused start, a reader left in
+    // a state the update could not undo) goes out through the prompts, which log it.
+    auto finish = [](const TModuleUpdateBase &engine) {
+        if (engine.AutoRC != 1 && !engine.LastMessage().isEmpty())
+            Prompts().MessageDlg(engine.LastMessage(), TMsgType::Error, mbOK);
+        return engine.AutoRC;
+    };
     if (ble) {
         TRN4020Engine engine(link);
         engine.Automatic = true;
         engine.UnlockConfig = unlock;
         engine.Download(image, image.Resource ? RN4020ResourceVersion(image.Name) : RN4020FileVersion(image.Name));
-        return engine.AutoRC;
+        return finish(engine);
     }
     TSM6300Engine engine(link);
     engine.Automatic = true;
     engine.UnlockConfig = unlock;
     engine.Download(image);
-    return engine.AutoRC;
+    return finish(engine);
 }

@@ -28,6 +28,13 @@ struct TModuleImage {
     bool Loaded = false;
 };
 
+// Why a module update cannot run on this link with the connected reader, before anything is
+// written to it; empty when it can. `mode` 1 is the Bluetooth module, 2 the LEGIC module. The
+// module traffic is text lines and raw bytes, which an OSDP link cannot carry; the LEGIC module
+// sits in ZENTA readers only, and any other reader takes the update's commands for something
+// else (every 13.56 MHz technology switched off).
+QString ModuleUpdateRefusal(int mode, const TCommLink *link);
+
 // Reads a module image file; Loaded stays false when it cannot be read. Files far above any
 // valid size are not read whole.
 TModuleImage LoadModuleImageFile(const QString &path, qint64 limit);
@@ -52,6 +59,8 @@ public:
     static const char *const kTimeout;         // "Error: communication timeout"
     static const char *const kDowngrade;       // "Warning: downgrade to older version ?"
     static const char *const kCompleted;       // "Update successfully completed"
+    static const char *const kNeedsStandard;   // the link is not on the standard protocol
+    static const char *const kNeedsZenta;      // a LEGIC update on a reader other than ZENTA
 
     explicit TModuleUpdateBase(TCommLink *link = nullptr, QObject *parent = nullptr);
 
@@ -70,6 +79,9 @@ public:
     std::function<void()> StateChanged;
 
     bool Running() const { return FRunning; }
+    // Ends a running update as failed, from the event loop (zentactl on Ctrl-C): the reader is
+    // then put back as after any other failure.
+    void Cancel();
     int LastCode() const { return FLastCode; }
     // The text the last update ended with (empty for codes 1 and 2).
     QString LastMessage() const { return FLastMessage; }
@@ -78,7 +90,8 @@ public:
     int SettleMs = 2500;
 
 protected:
-    // The start checks: an open port, a valid image, the unlock. With an error: code 2 in the
+    // The start checks: an open port, a link and reader the module update is for
+    // (Refusal()), a valid image, the unlock. With an error: code 2 in the
     // automatic mode, else its message; false either way.
     bool CheckStart(bool imageValid);
     // The version rule: true to go on; false after ending (up to date) or a refused downgrade.
@@ -89,6 +102,11 @@ protected:
     virtual QString EndText(int code) const = 0;
     virtual void Updated() = 0;
     virtual void SetIdle() = 0;
+    // Why this update cannot run on the link and reader (see ModuleUpdateRefusal).
+    virtual QString Refusal() const = 0;
+    // After a failure: what the reader could not be brought back to. The text goes to
+    // LastMessage() and, unless automatic, to the person.
+    void ReportState(const QString &text);
 
     void Pause(int ms);
     // Turns the event loop until `done` holds or the link closes; false when it closed.

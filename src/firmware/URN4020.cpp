@@ -10,6 +10,9 @@ using enum TRN4020DownloadState;
 
 const char *const TRN4020Engine::kUpToDate = "Bluetooth module firmware already up to date";
 const char *const TRN4020Engine::kNotSupported = "Bluetooth module firmware cannot be updated. Please update reader firmware";
+const char *const TRN4020Engine::kModuleOff =
+    "Warning: the reader did not confirm that its Bluetooth module is switched on again (0400%1); it may stay "
+    "off.\rSwitch the reader off and on, connect again and run the update again.";
 
 static int LeadingHex(const QString &text)
 {
@@ -102,6 +105,8 @@ void TRN4020Engine::Updated()
 
 void TRN4020Engine::SetIdle() { FDownloadState = DS_IDLE; }
 
+QString TRN4020Engine::Refusal() const { return ModuleUpdateRefusal(1, Link()); }
+
 void TRN4020Engine::Enter(TRN4020DownloadState state)
 {
     FDownloadState = state;
@@ -125,8 +130,17 @@ void TRN4020Engine::OnLine(const QString &line)
         }
         break;
     case DS_UPDATE:
-        if (line == QLatin1String("CMD"))
-            FCmdSeen = true;
+        // The prompt counts as the end of the upload only after the last line went out; before
+        // that it says the module restarted and no longer takes the data.
+        if (line == QLatin1String("CMD")) {
+            if (FLastLineSent) {
+                FCmdSeen = true;
+            } else {
+                FModuleRestarted = true;
+                link->StopTimeout();
+                return;
+            }
+        }
         if (line == QLatin1String("Upgrade Err")) {
             FUpgradeErr = true;
             link->StopTimeout();
@@ -145,6 +159,8 @@ void TRN4020Engine::OnLine(const QString &line)
 void TRN4020Engine::OnTimeout()
 {
     FTimedOut = true;
+    if (FRestoring)
+        return;
     const int s = int(FDownloadState);
     if (Automatic || FDownloadState == DS_IDLE || s >= int(DS_UPDATE)) {
         End(mcTimeout);
@@ -185,11 +201,20 @@ int TRN4020Engine::Upload()
     link->SetBootMode(bmRN4020, 0, 0);
     int restarts = 0;
     FCmdSeen = false;
+    FModuleRestarted = false;
+    FLastLineSent = false;
+    auto restarted = [this] {
+        Link()->AppendString(QStringLiteral("Bluetooth module restarted before it had the whole image"), clLogRed);
+        End(mcFailed);
+        return FLastCode;
+    };
     for (;;) {
         if (FDownloadIndex == 0)
             Pause(SettleMs);
         if (FEnded)
             return FLastCode;
+        if (FModuleRestarted)
+            return restarted();
         FUpgradeErr = false;
         while (FDownloadIndex < FImage.size()) {
             // The reader takes the lines as fast as the module does; the port must not overrun.
@@ -202,6 +227,7 @@ int TRN4020Engine::Upload()
             FExpect = QStringLiteral("DONE");
             FGot = false;
             FTimedOut = false;
+            FLastLineSent = FDownloadIndex + n >= FImage.size();
             if (!link->WriteRaw(line.toLatin1() + '\n')) {
                 End(mcFailed);
                 return FLastCode;
@@ -209,11 +235,13 @@ int TRN4020Engine::Upload()
             link->AppendString(line, clLogOlive);
             FDownloadIndex += n;
             link->StartTimeout(1000, false);
-            if (!WaitFor([this] { return FGot || FTimedOut || FEnded || FUpgradeErr; }))
+            if (!WaitFor([this] { return FGot || FTimedOut || FEnded || FUpgradeErr || FModuleRestarted; }))
                 End(mcFailed);
             FExpect.clear();
             if (FEnded)
                 return FLastCode;
+            if (FModuleRestarted)
+                return restarted();
             if (FUpgradeErr)
                 break;
             SetProgress(FDownloadIndex);
@@ -227,6 +255,7 @@ int TRN4020Engine::Upload()
         }
         FDownloadIndex = 0;
         FCmdSeen = false;
+        FLastLineSent = false;
         SetProgress(0);
     }
     // After the last line the module restarts and greets with its prompt.
@@ -235,11 +264,13 @@ int TRN4020Engine::Upload()
         FGot = false;
         FTimedOut = false;
         link->StartTimeout(5000, false);
-        if (!WaitFor([this] { return FGot || FCmdSeen || FTimedOut || FEnded; }))
+        if (!WaitFor([this] { return FGot || FCmdSeen || FTimedOut || FEnded || FModuleRestarted; }))
             End(mcFailed);
         FExpect.clear();
         if (FEnded)
             return FLastCode;
+        if (FModuleRestarted)
+            return restarted();
         if (!FGot && !FCmdSeen) {
             End(mcFailed);
             return FLastCode;
@@ -286,6 +317,15 @@ int TRN4020Engine::Download(const TModuleImage &image, int version)
     link->StopPoll();
     Prompts().SetBusy(true);
 
+    FOpModeChanged = false;
+    const int code = Sequence();
+    if (FEnded && code != mcSuccess)
+        Restore();
+    return code;
+}
+
+int TRN4020Engine::Sequence()
+{
     FVOSKOK = false;
     FIgnored = false;
     auto step = [this](TRN4020DownloadState s, const QString &cmd, int timo, const QString &expect) {
@@ -300,6 +340,8 @@ int TRN4020Engine::Download(const TModuleImage &image, int version)
     }
     FOpMode = 1;
     step(DS_CHECKBLE, QStringLiteral("0400"), 500, QStringLiteral("DONE"));
+    // From here on the module's mode is ours to put back, whatever happens.
+    FOpModeChanged = !FEnded && !FIgnored;
     step(DS_STOPBLE, QStringLiteral("040000"), 500, QStringLiteral("DONE"));
     if (!FEnded && !FIgnored)
         SetProgress(FProgressMax / 100 + 1);
@@ -318,8 +360,46 @@ int TRN4020Engine::Download(const TModuleImage &image, int version)
     step(DS_STARTBLE, QStringLiteral("0400%1").arg(FOpMode, 2, 16, QLatin1Char('0')).toUpper(), 500, QStringLiteral("DONE"));
     if (FEnded)
         return FLastCode;
+    FOpModeChanged = false;
     Enter(DS_FINISH);
     SetProgress(FProgressMax);
     End(mcSuccess);
     return FLastCode;
+}
+
+void TRN4020Engine::Restore()
+{
+    if (!FOpModeChanged)
+        return;
+    TCommLink *link = Link();
+    const QString mode = QStringLiteral("%1").arg(FOpMode, 2, 16, QLatin1Char('0')).toUpper();
+    bool ok = false;
+    if (link && link->IsOpen()) {
+        // A module that was just told to restart needs the same pause as after a good upload.
+        Pause(RestartMs);
+        FRestoring = true;
+        for (int attempt = 0; attempt < 2 && !ok && link->IsOpen(); ++attempt) {
+            FExpect = QStringLiteral("DONE");
+            FGot = false;
+            FTimedOut = false;
+            link->SetBootMode(bmRN4020, 0, 0);
+            if (link->TransmitCommand(QStringLiteral("0400") + mode, 0, false) || link->IsOpen()) {
+                link->StartTimeout(1000, false);
+                WaitFor([this] { return FGot || FTimedOut; });
+            }
+            ok = FGot;
+        }
+        FExpect.clear();
+        FRestoring = false;
+        if (link->IsOpen()) {
+            link->StopTimeout();
+            link->SetBootMode(bmIDLE, 0, FLastCode);
+        }
+    }
+    if (ok) {
+        FOpModeChanged = false;
+        link->AppendString(QStringLiteral("Bluetooth module operating mode %1 restored").arg(mode), clLogOlive);
+        return;
+    }
+    ReportState(QString::fromLatin1(kModuleOff).arg(mode));
 }

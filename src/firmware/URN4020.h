@@ -43,6 +43,7 @@ class TRN4020Engine : public TModuleUpdateBase {
 public:
     static const char *const kUpToDate;      // code 21
     static const char *const kNotSupported;  // code 26
+    static const char *const kModuleOff;     // the operating mode could not be restored ("%1")
 
     explicit TRN4020Engine(TCommLink *link = nullptr, QObject *parent = nullptr);
     ~TRN4020Engine() override;
@@ -67,7 +68,12 @@ private:
     QString EndText(int code) const override;
     void Updated() override;
     void SetIdle() override;
+    QString Refusal() const override;
 
+    int Sequence();
+    // After a failure: the module's operating mode as it was before the update, where the
+    // reader still answers; otherwise the person is told.
+    void Restore();
     void OnLine(const QString &line);
     void OnTimeout();
     // Sends `cmd`, waits for the line `expect`; false when the update ended meanwhile.
@@ -86,4 +92,11 @@ private:
     bool FIgnored = false;
     bool FUpgradeErr = false;
     bool FCmdSeen = false;
+    // The module greeted with its prompt before it had the whole image: it left its boot mode
+    // and takes none of the lines that follow.
+    bool FModuleRestarted = false;
+    bool FLastLineSent = false;
+    // "040000" went out and the mode of FOpMode is not back yet.
+    bool FOpModeChanged = false;
+    bool FRestoring = false;
 };

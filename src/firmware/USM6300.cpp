@@ -9,6 +9,13 @@ using enum TSM6300DownloadState;
 
 const char *const TSM6300Engine::kUpToDate = "LEGIC firmware already up to date";
 const char *const TSM6300Engine::kNotSupported = "LEGIC firmware cannot be updated. Please update reader firmware";
+const char *const TSM6300Engine::kStillTransparent =
+    "Warning: the reader does not answer. It may still pass everything to its LEGIC module, with its 13.56 MHz "
+    "technologies switched off.\rSwitch the reader off and on, connect again and check its 13.56 MHz settings "
+    "(0420%1).";
+const char *const TSM6300Engine::kHfOff =
+    "Warning: the reader did not confirm that its 13.56 MHz technologies are switched on again (0420%1); it may "
+    "read no 13.56 MHz cards.\rConnect again and send the configuration to the reader.";
 
 uint16_t SM6300Crc(const uint8_t *buf, int len)
 {
@@ -121,6 +128,8 @@ void TSM6300Engine::Updated()
 
 void TSM6300Engine::SetIdle() { FDownloadState = DS_IDLE; }
 
+QString TSM6300Engine::Refusal() const { return ModuleUpdateRefusal(2, Link()); }
+
 void TSM6300Engine::SendText(const QString &cmd)
 {
     TCommLink *link = Link();
@@ -168,9 +177,11 @@ void TSM6300Engine::Enter(TSM6300DownloadState state)
         SendText(QStringLiteral("0420"));
         break;
     case DS_STOP:
+        FHfChanged = true;
         SendText(QStringLiteral("042000"));
         break;
     case DS_SETTRANSPARENT:
+        FTransparent = true;
         SendText(QStringLiteral("01C0E00501"));
         break;
     case DS_STARTBOOT:
@@ -205,6 +216,11 @@ void TSM6300Engine::Enter(TSM6300DownloadState state)
 void TSM6300Engine::OnLine(const QString &line)
 {
     TCommLink *link = Link();
+    if (FRestoring) {
+        if (line == QLatin1String("DONE"))
+            FRestored = true;
+        return;
+    }
     if (FDownloadState == DS_GETHFSTATE && line.startsWith(QLatin1String("0420")) && line.size() >= 6) {
         bool ok = false;
         const int mode = line.mid(4, 2).toInt(&ok, 16);
@@ -242,6 +258,11 @@ void TSM6300Engine::OnFrame(const QByteArray &frame)
         return;
     const uint8_t command = uint8_t(frame.at(1));
     const uint8_t status = uint8_t(frame.at(2));
+    if (FRestoring) {
+        if (command == 0x00)
+            FRestored = true;
+        return;
+    }
     switch (FDownloadState) {
     case DS_STARTBOOT:
         if (command != 0xE1)
@@ -264,6 +285,8 @@ void TSM6300Engine::OnFrame(const QByteArray &frame)
     case DS_RESET:
         if (command == 0x00) {
             link->StopTimeout();
+            // The module restarts and the reader with it leaves its transparent mode.
+            FTransparent = false;
             Enter(DS_SETHFSTATE);
         }
         break;
@@ -274,6 +297,10 @@ void TSM6300Engine::OnFrame(const QByteArray &frame)
 
 void TSM6300Engine::OnTimeout()
 {
+    if (FRestoring) {
+        FRestoreTimedOut = true;
+        return;
+    }
     if (FDownloadState == DS_IDLE)
         return;
     if (!Automatic) {
@@ -325,12 +352,80 @@ int TSM6300Engine::Download(const TModuleImage &image)
     Prompts().SetBusy(true);
 
     // Each step is entered from the reply handlers; this wait only watches for the end.
+    FHfChanged = false;
+    FTransparent = false;
     Enter(DS_GETHFSTATE);
     if (!WaitFor([this] { return FEnded || FFinished; }))
         End(mcFailed);
     if (!FEnded) {
         SetProgress(FProgressMax);
         End(mcSuccess);
+        return FLastCode;
     }
+    Restore();
     return FLastCode;
+}
+
+bool TSM6300Engine::RestoreStep(const std::function<void()> &send)
+{
+    TCommLink *link = Link();
+    if (!link || !link->IsOpen())
+        return false;
+    FRestoring = true;
+    FRestored = false;
+    FRestoreTimedOut = false;
+    send();
+    WaitFor([this] { return FRestored || FRestoreTimedOut; });
+    FRestoring = false;
+    if (link->IsOpen()) {
+        link->StopTimeout();
+        link->SetBootMode(bmIDLE, 0, FLastCode);
+    }
+    return FRestored;
+}
+
+void TSM6300Engine::Restore()
+{
+    const QString mode = QStringLiteral("%1").arg(FOpMode, 2, 16, QLatin1Char('0')).toUpper();
+    TCommLink *link = Link();
+    if (FTransparent) {
+        // Nothing but the module's reset ends the transparent mode; a module in the middle of
+        // its boot protocol takes it as well.
+        const bool reset = RestoreStep([this, link] {
+            link->SetBootMode(bmSM6300_TRANSPARENT, 0, 0);
+            FRx.Reset();
+            const QByteArray frame = SM6300Frame(0x00, QByteArray(1, char(1)));
+            link->AppendString(BytesToHex(frame), clLogFuchsia);
+            if (link->WriteRaw(frame))
+                link->StartTimeout(1000, false);
+            else
+                FRestoreTimedOut = true;
+        });
+        if (!reset) {
+            ReportState(QString::fromLatin1(kStillTransparent).arg(mode));
+            return;
+        }
+        FTransparent = false;
+        Pause(SettleMs);
+    }
+    if (!FHfChanged)
+        return;
+    bool ok = false;
+    for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+        ok = RestoreStep([this, link, &mode] {
+            link->SetBootMode(bmSM6300, 0, 0);
+            if (link->TransmitCommand(QStringLiteral("0420") + mode, 0, false) || link->IsOpen())
+                link->StartTimeout(1000, false);
+            else
+                FRestoreTimedOut = true;
+        });
+        if (!link || !link->IsOpen())
+            break;
+    }
+    if (!ok) {
+        ReportState(QString::fromLatin1(kHfOff).arg(mode));
+        return;
+    }
+    FHfChanged = false;
+    link->AppendString(QStringLiteral("13.56 MHz technologies restored (0420%1)").arg(mode), clLogOlive);
 }

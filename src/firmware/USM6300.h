@@ -62,6 +62,8 @@ class TSM6300Engine : public TModuleUpdateBase {
 public:
     static const char *const kUpToDate;      // code 21
     static const char *const kNotSupported;  // code 26
+    static const char *const kStillTransparent;  // the reader may still pass its line to the module
+    static const char *const kHfOff;             // 13.56 MHz not confirmed back on ("%1")
 
     explicit TSM6300Engine(TCommLink *link = nullptr, QObject *parent = nullptr);
     ~TSM6300Engine() override;
@@ -82,6 +84,12 @@ private:
     QString EndText(int code) const override;
     void Updated() override;
     void SetIdle() override;
+    QString Refusal() const override;
+    // After a failure: the reader out of its transparent mode (the module's reset ends it) and
+    // its 13.56 MHz technologies as they were, where the reader still answers; otherwise the
+    // person is told what state it is in.
+    void Restore();
+    bool RestoreStep(const std::function<void()> &send);
 
     void OnLine(const QString &line);
     void OnTimeout();
@@ -97,4 +105,10 @@ private:
     uint8_t FOpMode = 0x30;
     TSM6300Receiver FRx;
     bool FFinished = false;
+    // What the update changed and has not put back yet.
+    bool FHfChanged = false;     // "042000" went out
+    bool FTransparent = false;   // "01C0E00501" went out, no module reset answered since
+    bool FRestoring = false;
+    bool FRestored = false;
+    bool FRestoreTimedOut = false;
 };

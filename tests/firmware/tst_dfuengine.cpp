@@ -17,7 +17,15 @@ namespace {
 
 // Requests of the bootloader before the first record: sync, start, rate, sync at the new rate,
 // unlock, erase, mode.
+constexpr int kEraseRequest = 6;
+constexpr int kModeRequest = 7;
 constexpr int kFirstRecordRequest = 8;
+
+// The error of a failure after the erase: the reader is left in its bootloader.
+QString AfterErase(const QString &error)
+{
+    return error + QStringLiteral("\r\r") + QString::fromLatin1(TDfuEngine::kFlashIncomplete);
+}
 
 struct TUpdateRig {
     TScriptedPrompts prompts;
@@ -123,9 +131,10 @@ private slots:
         QVERIFY(rig.log.isEmpty());
     }
 
+    // A record the bootloader refuses (an intact "no") was not written: it is sent again.
     void retries_data()
     {
-        QTest::addColumn<QList<int>>("silent");   // record requests left unanswered
+        QTest::addColumn<QList<int>>("silent");   // record requests refused
         QTest::addColumn<QList<int>>("answers");  // to the Abort/Retry question
         QTest::addColumn<int>("questions");
         QTest::addColumn<bool>("success");
@@ -147,7 +156,7 @@ private slots:
         QFETCH(int, questions);
         QFETCH(bool, success);
         TReaderSimOptions o;
-        o.Boot.Silent = QSet<int>(silent.begin(), silent.end());
+        o.Boot.Refuse = QSet<int>(silent.begin(), silent.end());
         TUpdateRig rig(o);
         QVERIFY(rig.connect());
         for (int a : answers)
@@ -169,29 +178,102 @@ private slots:
             QCOMPARE(rig.sim.boot().Records(), 3);
             QCOMPARE(rig.prompts.messageTexts().last(), QStringLiteral("Download successfully completed"));
         } else {
-            QCOMPARE(rig.prompts.messageTexts().last(), QStringLiteral("Firmware update aborted"));
+            QCOMPARE(rig.prompts.messageTexts().last(), AfterErase(QStringLiteral("Firmware update aborted")));
             QVERIFY(rig.link.IsOpen());
         }
     }
 
-    void badReplyCountsAsFailure_data()
+    void refusedRecordIsSentAgain()
+    {
+        TReaderSimOptions o;
+        o.Boot.Refuse.insert(kFirstRecordRequest + 1);
+        TUpdateRig rig(o);
+        QVERIFY(rig.connect());
+        const TTestImage img = TTestImage::Make(3, 32);
+        QCOMPARE(rig.update(img), TDfuEngine::dfuSuccess);
+        QCOMPARE(rig.log, QStringList{"Bootloader communication error (code 4-1)"});
+        QCOMPARE(rig.sim.boot().Records(), 3);
+        QCOMPARE(QString::fromLatin1(rig.sim.boot().Digest().toHex().toUpper()), QString::fromLatin1(img.Digest()));
+        QCOMPARE(rig.written().count(QStringLiteral("A5")), 1);
+    }
+
+    // After a request that got no answer, or one whose CRC does not check, nobody knows whether
+    // the bootloader carried it out: the update starts again at the erase, and the flash holds
+    // each record once.
+    void unknownOutcomeStartsAgainAtErase_data()
+    {
+        QTest::addColumn<QString>("fault");  // silent, lost (carried out, reply lost), crc
+        QTest::addColumn<QList<int>>("requests");
+        QTest::addColumn<int>("erases");
+        const int r1 = kFirstRecordRequest + 1;
+        QTest::newRow("record unanswered") << "silent" << QList<int>{r1} << 2;
+        QTest::newRow("record written, reply lost") << "lost" << QList<int>{r1} << 2;
+        QTest::newRow("record written, reply garbled") << "crc" << QList<int>{r1} << 2;
+        QTest::newRow("last record written, reply garbled") << "crc" << QList<int>{kFirstRecordRequest + 3} << 2;
+        QTest::newRow("erase unanswered") << "silent" << QList<int>{kEraseRequest} << 2;
+        QTest::newRow("mode reply lost") << "lost" << QList<int>{kModeRequest} << 2;
+        // Requests 10 to 14: erase, mode and three records after the first restart; the reply
+        // to the fourth record is lost as well.
+        QTest::newRow("twice") << "lost" << QList<int>{r1, kFirstRecordRequest + 7} << 3;
+    }
+    void unknownOutcomeStartsAgainAtErase()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QList<int>, requests);
+        QFETCH(int, erases);
+        TReaderSimOptions o;
+        QSet<int> &set = fault == "silent" ? o.Boot.Silent : fault == "lost" ? o.Boot.LostReply : o.Boot.BadCrc;
+        set = QSet<int>(requests.begin(), requests.end());
+        o.Boot.Version = 0x176;
+        TUpdateRig rig(o);
+        QVERIFY(rig.connect());
+        const TTestImage img = TTestImage::Make(4, 32);
+        QCOMPARE(rig.update(img), TDfuEngine::dfuSuccess);
+        QCOMPARE(rig.prompts.messageTexts(), QStringList{"Download successfully completed"});
+        QCOMPARE(rig.written().count(QStringLiteral("A5")), erases);
+        QCOMPARE(FirmwareVersion, 0x176);
+        QCOMPARE(rig.progress.last(), qMakePair(4, 4));
+    }
+
+    // The same, seen from the flash: what the bootloader holds at the end.
+    void unknownOutcomeLeavesEachRecordOnce_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("reply CRC does not check") << "crc";
-        QTest::newRow("record refused") << "refuse";
+        QTest::newRow("reply lost") << "lost";
+        QTest::newRow("reply garbled") << "crc";
     }
-    void badReplyCountsAsFailure()
+    void unknownOutcomeLeavesEachRecordOnce()
     {
         QFETCH(QString, fault);
         TReaderSimOptions o;
-        (fault == "crc" ? o.Boot.BadCrc : o.Boot.Refuse).insert(kFirstRecordRequest + 1);
+        (fault == "lost" ? o.Boot.LostReply : o.Boot.BadCrc).insert(kFirstRecordRequest + 2);
         TUpdateRig rig(o);
         QVERIFY(rig.connect());
-        QCOMPARE(rig.update(TTestImage::Make(3, 32)), TDfuEngine::dfuSuccess);
-        QCOMPARE(rig.log, QStringList{"Bootloader communication error (code 4-1)"});
-        // The bootloader kept the refused record only when it took it; a spoilt reply means it
-        // took it and gets it again.
-        QCOMPARE(rig.sim.boot().Records(), fault == "crc" ? 4 : 3);
+        const TTestImage img = TTestImage::Make(5, 48);
+        QCOMPARE(rig.update(img), TDfuEngine::dfuSuccess);
+        QCOMPARE(rig.sim.boot().Records(), 5);
+        QCOMPARE(QString::fromLatin1(rig.sim.boot().Digest().toHex().toUpper()), QString::fromLatin1(img.Digest()));
+    }
+
+    void unknownOutcomeGivesUp()
+    {
+        // Every attempt at the second record goes unanswered: after the last restart the update
+        // ends, and says that the reader waits in its bootloader.
+        TReaderSimOptions o;
+        for (int attempt = 0; attempt <= DFU_MAX_RESTARTS; ++attempt)
+            o.Boot.Silent.insert(kFirstRecordRequest + 1 + attempt * 4);
+        TUpdateRig rig(o);
+        QVERIFY(rig.connect());
+        rig.link.SetBaudRate(19200);
+        QCOMPARE(rig.update(TTestImage::Make(3, 16)), TDfuEngine::dfuFailed);
+        const QString error = AfterErase(QStringLiteral("Bootloader communication error (code 4-1)"));
+        QCOMPARE(rig.prompts.messageTexts(), QStringList{error});
+        QCOMPARE(rig.engine.LastError(), error);
+        QCOMPARE(rig.written().count(QStringLiteral("A5")), DFU_MAX_RESTARTS + 1);
+        QCOMPARE(rig.link.BaudRate(), 19200);
+        QCOMPARE(rig.link.BootMode(), bmIDLE);
+        QVERIFY(rig.link.IsOpen());
+        QVERIFY(!Connected || FirmwareVersion == 0x174);
     }
 
     void rateFallback_data()
@@ -230,7 +312,8 @@ private slots:
         QTest::newRow("b: start") << 2 << "Error: bootloader communication failed (code 2)";
         QTest::newRow("e: unlock") << 4 << "Error: failed to unlock bootloader";
         QTest::newRow("f: erase") << 5 << "Error: failed to erase flash";
-        QTest::newRow("g: mode") << 6 << "Error: bootloader communication failed (code 3)";
+        // The erase was carried out: the reader is left in its bootloader.
+        QTest::newRow("g: mode") << 6 << AfterErase("Error: bootloader communication failed (code 3)");
         QTest::newRow("c: rate, not examined") << 7 << "Download successfully completed";
     }
     void stepFailures()

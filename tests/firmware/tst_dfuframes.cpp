@@ -101,7 +101,9 @@ private slots:
         QTest::addColumn<int>("result");  // -1 = still waiting
         QTest::newRow("A3 40, CRC checks: accepted") << hex("A3401DE6") << 0;
         QTest::newRow("A3 20, CRC checks: refused") << hex("A3207140") << 2;
-        QTest::newRow("A3 40, CRC wrong: refused") << hex("A3401DE7") << 2;
+        // Not a refusal: a garbled reply may have been a yes.
+        QTest::newRow("A3 40, CRC wrong: garbled") << hex("A3401DE7") << 3;
+        QTest::newRow("A3 20, CRC wrong: garbled") << hex("A3207141") << 3;
         QTest::newRow("any A0-BF starts a reply") << hex("A04048B5") << 0;
         QTest::newRow("junk before the frame dropped") << hex("0055FF9FC0") + hex("A3401DE6") << 0;
         QTest::newRow("three bytes: waiting") << hex("A3401D") << -1;

@@ -118,6 +118,25 @@ private slots:
         QCOMPARE(FirmwareVersion, 0x180);
     }
 
+    // A request the bootloader carried out but whose answer went missing or came garbled:
+    // the update starts again at the erase, and the flash holds the file's records once each.
+    void unsureBootloader_data()
+    {
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::newRow("reply to a record lost") << QStringList{"--boot-lost-reply", "10"};
+        QTest::newRow("reply to a record garbled") << QStringList{"--boot-bad-crc", "10"};
+    }
+    void unsureBootloader()
+    {
+        QFETCH(QStringList, simArgs);
+        TPtyRig rig;
+        QVERIFY(rig.start(simArgs + QStringList{"--boot-version", "0x176"}));
+        const TTestImage img = TTestImage::Make(12, 32, "000002", 0, 5);
+        QCOMPARE(rig.update(img), TDfuEngine::dfuSuccess);
+        QCOMPARE(rig.report(), expectedReport(img));
+        QCOMPARE(FirmwareVersion, 0x176);
+    }
+
     void invalidFile()
     {
         TPtyRig rig;
@@ -152,6 +171,9 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
         QTest::newRow("complete update") << QStringList{"--boot-version", "0x176"} << 0 << "ZENTA firmware v1.76" << "";
+        // The new firmware takes a moment to start: the first identifications go unanswered.
+        QTest::newRow("new firmware slow to start") << QStringList{"--boot-version", "0x176", "--boot-start-ms", "2500"} << 0
+                                                    << "ZENTA firmware v1.76" << "";
         QTest::newRow("refusing bootloader") << QStringList{"--boot-refuse-command", "5"} << 1 << ""
                                              << "Error: failed to erase flash";
         QTest::newRow("record refused three times")

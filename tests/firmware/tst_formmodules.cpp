@@ -63,6 +63,25 @@ private slots:
         QCOMPARE(form.btnDownloadClick(), 2);
         QCOMPARE(prompts.messageTexts(), QStringList{"Error: no connection"});
     }
+
+    // The window refuses a LEGIC update on a reader without a LEGIC module to update, with the
+    // same check as the command line, before anything reaches the reader.
+    void sm6300OnVosk()
+    {
+        TReaderSimOptions o;
+        o.Type = 1;
+        TModuleRig rig(o);
+        QVERIFY(rig.connect());
+        TFormSM6300 form(&rig.link);
+        int unlocks = 0;
+        form.UnlockConfig = [&](bool, bool) { return ++unlocks > 0; };
+        const int from = rig.sim.commandCount();
+        QCOMPARE(form.btnDownloadClick(), 2);
+        QCOMPARE(rig.prompts.messageTexts(), QStringList{QString::fromLatin1(TModuleUpdateBase::kNeedsZenta)});
+        QCOMPARE(rig.commandsSince(from), QStringList{});
+        QCOMPARE(unlocks, 0);
+        QVERIFY(form.btnDownload->isEnabled());
+    }
 };
 
 ZTEST_REGISTER(TestFormModules)

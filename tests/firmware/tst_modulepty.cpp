@@ -5,9 +5,14 @@
 #include "LinkTestKit.h"
 #include "ModuleTestKit.h"
 
+#include "firmware/UModuleUpdate.h"
+#include "util/UVersionInfo.h"
+
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,6 +102,11 @@ private slots:
             << "Error: bluetooth module firmware cannot be updated. Please update reader firmware";
         QTest::newRow("LEGIC module refuses the boot start")
             << "legic" << QStringList{"--legic-refuse-boot"} << "Error: the module update did not complete";
+        // The module restarts after its "Upgrade Err" and takes none of the lines that follow:
+        // its prompt confirms no image.
+        QTest::newRow("BLE module restarts after Upgrade Err")
+            << "ble" << QStringList{"--ble-upgrade-err", "100", "--ble-err-leaves-boot"}
+            << "Error: the module update did not complete";
     }
     void refusals()
     {
@@ -112,6 +122,73 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(!run.out.contains("Update successfully completed"));
+    }
+
+    // A LEGIC update that runs out before the module reports completion: the reader leaves its
+    // transparent mode, its 13.56 MHz technologies are back on, and it answers as before.
+    void legicRunsOut()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("SM6300.bin");
+        QVERIFY(WriteFile(file, LegicImage(300)));
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--type", "9", "--dump"}));
+        const TToolRun run = RunTool("zentactl", {"module", "legic", file, "--port", sim.device()}, 60000);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("Error: the module update did not complete"), qPrintable(run.err));
+        const QStringList logged = Logged(sim.process());
+        const int transparent = int(logged.indexOf("01C0E00501"));
+        QVERIFY2(transparent > 0, qPrintable(logged.join(' ')));
+        QVERIFY2(logged.mid(transparent).contains("042030"), qPrintable(logged.join(' ')));
+        const TToolRun after = RunTool("zentactl", {"cmd", "0420", "--port", sim.device()}, 20000);
+        QCOMPARE(after.exitCode, 0);
+        QVERIFY2(after.out.contains("042030"), qPrintable(after.out + after.err));
+    }
+
+    // The LEGIC update on a reader without a LEGIC module to update: refused before anything is
+    // written (a VOSK would switch off all its 13.56 MHz technologies).
+    void legicOnVosk()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("SM6300.bin");
+        QVERIFY(WriteFile(file, LegicImage(300)));
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--type", "1", "--dump"}));
+        const TToolRun run = RunTool("zentactl", {"module", "legic", file, "--port", sim.device()}, 60000);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QString::fromLatin1(TModuleUpdateBase::kNeedsZenta)), qPrintable(run.err));
+        const QStringList logged = Logged(sim.process());
+        QVERIFY2(!logged.contains("042000") && !logged.contains("01C0E00501") && !logged.contains("0420"),
+                 qPrintable(logged.join(' ')));
+    }
+
+    // Ctrl-C (here SIGTERM) in the middle of the upload ends the update like a failure: the
+    // module's operating mode is put back before zentactl exits.
+    void interruptedUpload()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("RN4020_133.bin");
+        QVERIFY(WriteFile(file, RandomBytes(60000, 13)));
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--type", "9", "--dump"}));
+        QProcess p;
+        p.start(ToolProgram("zentactl"), {"module", "ble", file, "--port", sim.device()});
+        QString out;
+        QVERIFY(waitFor([&] {
+            out += QString::fromLocal8Bit(p.readAllStandardOutput());
+            return out.contains("Progress: 20%");
+        }, 60000));
+        p.terminate();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(err.contains("Error: the module update was interrupted"), qPrintable(err));
+        const QStringList logged = Logged(sim.process());
+        const int boot = int(logged.indexOf("040C~,1"));
+        QVERIFY(boot > 0);
+        // The mode the reader reported before the update ("0400" answered 01) is set again.
+        QVERIFY2(logged.mid(boot).contains("040001"), qPrintable(logged.mid(boot).filter(QRegularExpression("^040[^D]")).join(' ')));
     }
 
     void osdpLinkRefused()
@@ -137,6 +214,9 @@ private slots:
         QTest::newRow("Bluetooth: reader cannot pass data") << "rn4020dfu" << QStringList{"--ble-no-passthrough"} << 0;
         QTest::newRow("LEGIC updated") << "sm6300dfu" << QStringList{"--legic-image-size", "38400"} << 1;
         QTest::newRow("LEGIC: module refuses the start") << "sm6300dfu" << QStringList{"--legic-refuse-boot"} << 0;
+        QTest::newRow("Bluetooth: module restarts after Upgrade Err")
+            << "rn4020dfu" << QStringList{"--ble-upgrade-err", "100", "--ble-err-leaves-boot"} << 0;
+        QTest::newRow("LEGIC on a VOSK reader") << "sm6300dfu" << QStringList{"--type", "1"} << 0;
     }
     void configToolMode()
     {
@@ -168,6 +248,46 @@ private slots:
             QCOMPARE(ModuleReport(sim, err, ble ? "BLE" : "LEGIC"),
                      QStringLiteral("%1 bytes, digest %2").arg(data.size()).arg(Digest(data)));
         }
+    }
+
+    // Over an OSDP link the module update of the command line is refused at once (exit code 0
+    // is its failure) and says why; it must not wait for ever for a reply that never comes.
+    void configToolModeOverOsdp()
+    {
+        const QString program = ToolProgram(QStringLiteral("zenta-config"));
+        if (program.isEmpty())
+            QFAIL("zenta-config is not built");
+        QTemporaryDir dir;
+        const QString file = dir.filePath("RN4020_133.bin");
+        QVERIFY(WriteFile(file, RandomBytes(40000, 21)));
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--type", "10", "--protocol", "osdp", "--dump"}));
+        // The link settings of the program: the simulator's port, OSDP, address 0.
+        const QString product = TVersionInfo().ProductName().isEmpty() ? QStringLiteral("ZENTA configuration tool")
+                                                                        : TVersionInfo().ProductName();
+        const QString folder = dir.filePath(QStringLiteral("appdata/ORVAN/") + product);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(WriteFile(folder + QLatin1Char('/') + product + QStringLiteral(".ini"),
+                          QStringLiteral("[communication]\ncomport=%1\nbaudrate=115200\nprotindex=1\naddress=0\n")
+                              .arg(sim.device()).toUtf8()));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZENTA_APPDATA_DIR"), dir.filePath("appdata"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(program, {QStringLiteral("mode=rn4020dfu"), QStringLiteral("file=") + file});
+        const bool finished = p.waitForFinished(30000);
+        if (!finished)
+            p.kill();
+        QVERIFY2(finished, "the module update over OSDP did not end");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(err.contains(QString::fromLatin1(TModuleUpdateBase::kNeedsStandard)), qPrintable(err));
+        // The reader was identified over OSDP, and no module command reached it.
+        const QStringList logged = Logged(sim.process());
+        QVERIFY2(logged.contains("0102"), qPrintable(logged.join(' ')));
+        QVERIFY2(!logged.contains("040D") && !logged.contains("0400"), qPrintable(logged.join(' ')));
     }
 
 private:

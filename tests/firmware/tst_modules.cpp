@@ -348,32 +348,160 @@ private slots:
         QCOMPARE(rig.link.BootMode(), bmIDLE);
     }
 
+    // Every way out of a failed LEGIC update takes the reader out of its transparent mode (the
+    // module's reset ends it) and switches its 13.56 MHz technologies back on as they were;
+    // where the reader no longer answers the person is told what state it is in.
     void legicFailures_data()
     {
         QTest::addColumn<bool>("refuseBoot");
-        QTest::addColumn<int>("expected");  // firmware bytes the module waits for
+        QTest::addColumn<int>("silentBlock");  // a data block the module never answers
+        QTest::addColumn<bool>("hangup");      // the reader stops answering once transparent
         QTest::addColumn<int>("code");
-        // The module refuses: ends without message; the image runs out before the module is
-        // complete: ends without message.
-        QTest::newRow("boot start refused") << true << 0 << int(mcFailed);
-        QTest::newRow("image ends first") << false << 0 << int(mcFailed);
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("restored");
+        const QString timeout = QStringLiteral("Error: communication timeout");
+        // The module refuses, or the image runs out before the module reports completion:
+        // no message, the reader as it was.
+        QTest::newRow("boot start refused") << true << 0 << false << int(mcFailed) << QStringList{} << true;
+        QTest::newRow("image ends first") << false << 0 << false << int(mcFailed) << QStringList{} << true;
+        QTest::newRow("block unanswered") << false << 3 << false << int(mcTimeout) << QStringList{timeout} << true;
+        QTest::newRow("reader stops answering")
+            << false << 0 << true << int(mcTimeout)
+            << QStringList{timeout, QString::fromLatin1(TSM6300Engine::kStillTransparent).arg("70")} << false;
     }
     void legicFailures()
     {
         QFETCH(bool, refuseBoot);
-        QFETCH(int, expected);
+        QFETCH(int, silentBlock);
+        QFETCH(bool, hangup);
         QFETCH(int, code);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, restored);
         TReaderSimOptions o;
         o.Modules.LegicRefuseBoot = refuseBoot;
-        o.Modules.LegicImageSize = expected;
+        o.Modules.LegicSilentBlock = silentBlock;
+        // The identification takes five commands, the update's own three follow.
+        if (hangup)
+            o.HangupAfter = 5 + 3;
         TModuleRig rig(o);
         QVERIFY(rig.connect());
+        QCOMPARE(rig.sim.commandCount(), 5);
+        rig.setStored(0x420, QByteArray::fromHex("70"));
         TSM6300Engine engine(&rig.link);
         Quick(engine);
+        const int from = rig.sim.commandCount();
         QCOMPARE(engine.Download(Image(LegicImage(300))), code);
-        QCOMPARE(rig.prompts.messageTexts(), QStringList{});
+        QCOMPARE(rig.prompts.messageTexts(), messages);
         QCOMPARE(engine.AutoRC, 0);
         QCOMPARE(rig.link.BootMode(), bmIDLE);
+        if (!restored) {
+            QCOMPARE(engine.LastMessage(), messages.last());
+            return;
+        }
+        QVERIFY(!rig.sim.modules().transparent());
+        QCOMPARE(rig.commandsSince(from), (QStringList{"0420", "042000", "01C0E00501", "042070"}));
+        QCOMPARE(rig.sim.store().Value(0x420), QByteArray::fromHex("70"));
+        // The reader takes ordinary commands again.
+        QVERIFY(rig.link.TransmitCommand(QStringLiteral("0102"), 1000, false));
+    }
+
+    // The LEGIC module sits in ZENTA readers on the standard protocol; any other reader takes
+    // the update's commands for its own (every 13.56 MHz technology off). Nothing is written.
+    void legicOnOtherReaders_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("osdp");
+        QTest::addColumn<QString>("message");
+        const QString zenta = QString::fromLatin1(TModuleUpdateBase::kNeedsZenta);
+        QTest::newRow("VOSK DX") << 1 << false << zenta;
+        QTest::newRow("VOSK Smart") << 3 << false << zenta;
+        QTest::newRow("TRAXID") << 5 << false << zenta;
+        QTest::newRow("ZENTA over OSDP") << 10 << true << QString::fromLatin1(TModuleUpdateBase::kNeedsStandard);
+    }
+    void legicOnOtherReaders()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, osdp);
+        QFETCH(QString, message);
+        TReaderSimOptions o;
+        o.Type = uint8_t(type);
+        if (osdp)
+            o.LinkProtocol = TReaderSimOptions::PROTOCOL_OSDP;
+        TModuleRig rig(o);
+        if (osdp)
+            rig.link.SetProtocol(PROT_OSDP);
+        QVERIFY(rig.connect());
+        QCOMPARE(int(ReaderType), type);
+        for (bool automatic : {false, true}) {
+            rig.prompts.clear();
+            int unlocks = 0;
+            TSM6300Engine engine(&rig.link);
+            engine.Automatic = automatic;
+            engine.UnlockConfig = [&](bool, bool) { return ++unlocks > 0; };
+            const int from = rig.sim.commandCount();
+            QCOMPARE(engine.Download(Image(LegicImage(300))), int(mcFailed));
+            QCOMPARE(engine.LastMessage(), message);
+            QCOMPARE(rig.prompts.messageTexts(), automatic ? QStringList{} : QStringList{message});
+            QCOMPARE(unlocks, 0);
+            if (!osdp)
+                QCOMPARE(rig.commandsSince(from), QStringList{});
+        }
+    }
+
+    // The Bluetooth module likewise: its operating mode is put back after every failure.
+    void bleFailures_data()
+    {
+        QTest::addColumn<int>("upgradeErr");     // data line answered "Upgrade Err"
+        QTest::addColumn<bool>("leavesBoot");    // ... after which the module restarts
+        QTest::addColumn<int>("idleMs");         // quiet time before the module's prompt
+        QTest::addColumn<int>("hangupAfter");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("restored");
+        // The module restarts after its error and takes none of the lines that follow; its
+        // prompt is no confirmation of an image it never got.
+        QTest::newRow("module restarts after Upgrade Err") << 40 << true << 300 << 0 << int(mcFailed) << true;
+        QTest::newRow("no prompt after the last line") << 0 << false << 60000 << 0 << int(mcTimeout) << true;
+        // Identification (5 commands), 040D, 0400, 040000, then the reader is gone.
+        QTest::newRow("reader stops answering") << 0 << false << 300 << 5 + 3 << int(mcTimeout) << false;
+    }
+    void bleFailures()
+    {
+        QFETCH(int, upgradeErr);
+        QFETCH(bool, leavesBoot);
+        QFETCH(int, idleMs);
+        QFETCH(int, hangupAfter);
+        QFETCH(int, code);
+        QFETCH(bool, restored);
+        TReaderSimOptions o;
+        o.Modules.BleUpgradeErr = upgradeErr;
+        o.Modules.BleErrLeavesBoot = leavesBoot;
+        o.Modules.BleIdleMs = idleMs;
+        o.HangupAfter = hangupAfter;
+        TModuleRig rig(o);
+        QVERIFY(rig.connect());
+        QCOMPARE(rig.sim.commandCount(), 5);
+        rig.setStored(0x400, QByteArray::fromHex("03"));
+        const QByteArray data = RandomBytes(33000, 3);
+        TRN4020Engine engine(&rig.link);
+        // Long enough for the restarted module's prompt to come during the pause before the
+        // upload starts again, as it does at the real pause.
+        engine.SettleMs = 300;
+        engine.RestartMs = 10;
+        // Automatic: no Cancel/Ignore question on a time-out.
+        engine.Automatic = true;
+        const int from = rig.sim.commandCount();
+        QCOMPARE(engine.Download(Image(data), 0x133), code);
+        QCOMPARE(engine.AutoRC, 0);
+        QCOMPARE(BleVersion, 0x105);
+        QCOMPARE(rig.link.BootMode(), bmIDLE);
+        QVERIFY(rig.sim.modules().bleImage() != data);
+        if (!restored) {
+            QCOMPARE(engine.LastMessage(), QString::fromLatin1(TRN4020Engine::kModuleOff).arg("03"));
+            return;
+        }
+        QVERIFY(engine.LastMessage().isEmpty());
+        QCOMPARE(rig.commandsSince(from).last(), QStringLiteral("040003"));
+        QCOMPARE(rig.sim.store().Value(0x400), QByteArray::fromHex("03"));
     }
 
     void legicInvalidImage()

@@ -177,6 +177,28 @@ private slots:
         QVERIFY(d.Boot.Pacing && !d.Boot.NoFast && d.Boot.Version < 0 && d.Boot.Refuse.isEmpty());
     }
 
+    // The faults the firmware and module updates are tested against.
+    void updateFaultOptions()
+    {
+        TReaderSimOptions o;
+        QString error;
+        bool help = false;
+        QVERIFY2(readersim::ParseArguments({"--boot-lost-reply", "11,12", "--boot-start-ms", "1500", "--ble-err-leaves-boot",
+                                            "--legic-silent-block", "4"},
+                                           o, error, help),
+                 qPrintable(error));
+        QCOMPARE(o.Boot.LostReply, (QSet<int>{11, 12}));
+        QCOMPARE(o.Boot.StartMs, 1500);
+        QVERIFY(o.Modules.BleErrLeavesBoot);
+        QCOMPARE(o.Modules.LegicSilentBlock, 4);
+        const TReaderSimOptions d;
+        QVERIFY(d.Boot.LostReply.isEmpty() && d.Boot.StartMs == 0 && !d.Modules.BleErrLeavesBoot
+                && d.Modules.LegicSilentBlock == 0);
+        const QString text = readersim::HelpText();
+        for (const char *option : {"--boot-lost-reply", "--boot-start-ms", "--ble-err-leaves-boot", "--legic-silent-block"})
+            QVERIFY2(text.contains(QLatin1String(option)), option);
+    }
+
     void help()
     {
         TReaderSimOptions o;

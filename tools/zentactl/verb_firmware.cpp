@@ -80,9 +80,11 @@ int RunFirmware(const QStringList &args)
         "Connects to the reader, unlocks its configuration and replaces its firmware with the image "
         "FILE.qfw through the reader's bootloader, as the configuration tool's FIRMWARE UPDATE page does "
         "with a firmware file: the file must carry the family bytes of the connected reader. A record "
-        "the bootloader refuses is sent again twice; a third failure aborts the update. Afterwards the "
-        "connection is opened again and the reader's new identity printed. Exit code 0 only after a "
-        "complete update."));
+        "the bootloader refuses is sent again twice; a third failure aborts the update. A request that "
+        "goes unanswered, or whose answer is garbled, may or may not have been carried out: the image is "
+        "then written again from the erase, three times at most. Afterwards the connection is opened "
+        "again (the new firmware is given a few seconds to start) and the reader's new identity "
+        "printed. Exit code 0 only after a complete update."));
     AddLinkOptions(parser);
     AddPasswordOption(parser);
     parser.addPositionalArgument(QStringLiteral("FILE.qfw"), QStringLiteral("The firmware image."));

@@ -9,10 +9,55 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
 
 using namespace zentactl;
 
 namespace {
+
+std::atomic<int> gModuleStopSignal{0};
+
+void ModuleStopHandler(int sig) { gModuleStopSignal = sig; }
+
+// Ctrl-C (or SIGTERM) while a module update runs ends it the way a failure does, so that the
+// reader is put back (13.56 MHz technologies, transparent mode, the module's operating mode)
+// instead of being left as the update had it.
+class TStopOnSignal {
+public:
+    explicit TStopOnSignal(TModuleUpdateBase &engine)
+    {
+        gModuleStopSignal = 0;
+        struct sigaction sa = {};
+        sa.sa_handler = ModuleStopHandler;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &FOldInt);
+        sigaction(SIGTERM, &sa, &FOldTerm);
+        QObject::connect(&FCheck, &QTimer::timeout, [this, &engine] {
+            if (!gModuleStopSignal || FStopped)
+                return;
+            FStopped = true;
+            Err() << "Interrupted: ending the update and putting the reader back" << Qt::endl;
+            engine.Cancel();
+        });
+        FCheck.start(50);
+    }
+    ~TStopOnSignal()
+    {
+        FCheck.stop();
+        sigaction(SIGINT, &FOldInt, nullptr);
+        sigaction(SIGTERM, &FOldTerm, nullptr);
+    }
+    bool Stopped() const { return FStopped; }
+
+private:
+    struct sigaction FOldInt = {};
+    struct sigaction FOldTerm = {};
+    QTimer FCheck;
+    bool FStopped = false;
+};
 
 int RunModule(const QStringList &args)
 {
@@ -22,8 +67,10 @@ int RunModule(const QStringList &args)
         "module (ble, an RN4020 image; the version is read from the file name, e.g. RN4020_133.bin) or "
         "of its LEGIC module (legic, an SM6300 image) with FILE, as the configuration tool's module "
         "update does. A module that already runs the image's version is left alone (exit code 0); an "
-        "older image is not loaded. Exit code 0 after a complete update or when the module is up to "
-        "date."));
+        "older image is not loaded. Module updates need the standard protocol, and the LEGIC module "
+        "is updated on ZENTA readers only. After a failed update the reader is put back as it was "
+        "(13.56 MHz technologies, the Bluetooth module's operating mode) where it still answers. "
+        "Exit code 0 after a complete update or when the module is up to date."));
     AddLinkOptions(parser);
     AddPasswordOption(parser);
     parser.addPositionalArgument(QStringLiteral("ble|legic"), QStringLiteral("The module."));
@@ -53,9 +100,10 @@ int RunModule(const QStringList &args)
     code = reader.Connect(parser);
     if (code != ExitOk)
         return code;
-    // The module traffic is text lines and raw bytes; an OSDP link cannot carry it.
-    if (reader.Link.Protocol() != PROT_STANDARD) {
-        PrintError(QStringLiteral("Error: module updates need the standard protocol"));
+    // The check the update makes itself, before anything is written to the reader: said here
+    // before the update is announced.
+    if (const QString refusal = ModuleUpdateRefusal(ble ? 1 : 2, &reader.Link); !refusal.isEmpty()) {
+        PrintError(refusal);
         return ExitFailed;
     }
 
@@ -72,6 +120,7 @@ int RunModule(const QStringList &args)
     auto unlock = [&reader](bool update, bool accept_noreply) { return reader.Session.UnlockConfig(update, accept_noreply); };
 
     int result;
+    bool interrupted = false;
     QString said;  // the engine's own message, already printed
     if (ble) {
         const int version = RN4020FileVersion(file);
@@ -82,7 +131,9 @@ int RunModule(const QStringList &args)
         TRN4020Engine engine(&reader.Link);
         engine.UnlockConfig = unlock;
         engine.Progress = progress;
+        TStopOnSignal stop(engine);
         result = engine.Download(image, version);
+        interrupted = stop.Stopped();
         said = engine.LastMessage();
     } else {
         const TSM6300ImageInfo info = SM6300Inspect(image.Data);
@@ -94,16 +145,22 @@ int RunModule(const QStringList &args)
         TSM6300Engine engine(&reader.Link);
         engine.UnlockConfig = unlock;
         engine.Progress = progress;
+        TStopOnSignal stop(engine);
         result = engine.Download(image);
+        interrupted = stop.Stopped();
         said = engine.LastMessage();
     }
     if (result == mcSuccess || result == mcUpToDate)
         return ExitOk;
+    if (interrupted) {
+        PrintError(QStringLiteral("Error: the module update was interrupted"));
+        return ExitFailed;
+    }
     if (result == -1)
         PrintError(QStringLiteral("Error: the module runs a newer version; the older image was not loaded"));
     else if (result == mcTimeout)
         PrintError(QStringLiteral("Error: the module update did not complete (no answer in time)"));
-    else if (result == mcFailed && !said.isEmpty())
+    else if (result == mcFailed && !said.isEmpty() && !said.startsWith(QLatin1String("Warning:")))
         ; // the start checks said why
     else if (result == mcFailed && !reader.Link.IsOpen())
         PrintError(QStringLiteral("Error: connection lost"));

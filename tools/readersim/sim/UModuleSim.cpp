@@ -50,6 +50,7 @@ bool TModuleSim::takeLine(const QString &line)
             ++FBleRestarts;
             emit logLine(QStringLiteral("module: BLE upgrade error at data line %1").arg(FBleLines));
             emit transmit("Upgrade Err\r\n");
+            bleErrLeavesBoot();
             return true;
         }
         FBleData += data;
@@ -80,6 +81,28 @@ bool TModuleSim::takeLine(const QString &line)
         return true;
     }
     return false;
+}
+
+bool TModuleSim::bleErrLeavesBoot()
+{
+    if (!FOptions.BleErrLeavesBoot)
+        return false;
+    // The module gives up its boot mode and restarts: the reader acknowledges the data lines
+    // that follow, but none of them reaches the module.
+    FBleBoot = false;
+    emit logLine(QStringLiteral("module: BLE left its boot mode after the error"));
+    // It greets once it has restarted, a little later: while the tool pauses before it sends
+    // the image again.
+    QTimer::singleShot(100, this, [this] { emit transmit("CMD\r\n"); });
+    return true;
+}
+
+bool TModuleSim::legicSilentBlock()
+{
+    if (FOptions.LegicSilentBlock <= 0 || FLegicData.size() / 128 != FOptions.LegicSilentBlock)
+        return false;
+    emit logLine(QStringLiteral("module: LEGIC block %1 left unanswered").arg(FOptions.LegicSilentBlock));
+    return true;
 }
 
 void TModuleSim::bleRestarted()
@@ -146,6 +169,8 @@ void TModuleSim::legicFrame(const QByteArray &frame)
             break;
         }
         FLegicData += data;
+        if (legicSilentBlock())
+            break;
         legicReply(command, FOptions.LegicImageSize > 0 && FLegicData.size() >= FOptions.LegicImageSize ? 0x00 : 0x80);
         break;
     case 0x00:
@@ -182,6 +207,7 @@ QMap<QString, std::function<bool(const QString &)>> ModuleValueOptions(TModuleOp
         {"ble-upgrade-err", [&o](const QString &v) { return Number(v, o.BleUpgradeErr, 1, 1000000); }},
         {"ble-idle", [&o](const QString &v) { return Number(v, o.BleIdleMs, 10, 60000); }},
         {"legic-image-size", [&o](const QString &v) { return Number(v, o.LegicImageSize, 1, 16 * 1024 * 1024); }},
+        {"legic-silent-block", [&o](const QString &v) { return Number(v, o.LegicSilentBlock, 1, 1000000); }},
     };
 }
 
@@ -190,6 +216,7 @@ QMap<QString, bool *> ModuleSwitches(TModuleOptions &o)
     return {
         {"ble-no-passthrough", &o.BleNoPassthrough},
         {"legic-refuse-boot", &o.LegicRefuseBoot},
+        {"ble-err-leaves-boot", &o.BleErrLeavesBoot},
     };
 }
 
@@ -211,6 +238,9 @@ R"(Modules
   --legic-refuse-boot    answer the boot start E1 with status 01
   --legic-image-size N   firmware bytes after which the LEGIC module reports completion
                          (without it the module never does)
+  --ble-err-leaves-boot  after its "Upgrade Err" the module restarts with "CMD" and takes
+                         no data until "~,1" again
+  --legic-silent-block N take the N-th data block but never answer it
 
 )");
 }

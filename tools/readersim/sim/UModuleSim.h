@@ -20,6 +20,10 @@ struct TModuleOptions {
     int BleIdleMs = 300;            // quiet time after data after which the module restarts
     bool LegicRefuseBoot = false;   // the boot start E1 is answered with status 01
     int LegicImageSize = 0;         // firmware bytes the LEGIC module expects; 0 = never complete
+
+    // Modules that fail in ways an update must not take for success.
+    bool BleErrLeavesBoot = false;  // after its "Upgrade Err" the module restarts ("CMD") and takes nothing
+    int LegicSilentBlock = 0;       // this data block (from 1) is taken but never answered
 };
 
 class TModuleSim : public QObject {
@@ -47,6 +51,10 @@ signals:
 
 private:
     void bleRestarted();
+    // --ble-err-leaves-boot: true when the module left its boot mode after the error.
+    bool bleErrLeavesBoot();
+    // --legic-silent-block: true when this block goes unanswered.
+    bool legicSilentBlock();
     void legicFrame(const QByteArray &frame);
     void legicReply(uint8_t command, uint8_t status);
 

@@ -191,10 +191,22 @@ void TReaderBoot::handleFrame(const QByteArray &frame, qint64 firstByteNs)
             break;
         }
     }
+    if (lostReply(n))
+        return;
     reply(command, ok, int(frame.size()), firstByteNs);
     // The new rate holds once the reply has left at the old one.
     if (newRate > 0 && !FQueue.isEmpty())
         FQueue.last().NewRate = newRate;
+}
+
+bool TReaderBoot::lostReply(int request)
+{
+    // The request took effect (a record is in the flash), but its answer is lost on the line:
+    // the tool cannot tell this from a request that never arrived.
+    if (!FOptions.LostReply.contains(request))
+        return false;
+    emit logLine(QStringLiteral("(reply to bootloader request %1 lost after it was carried out)").arg(request));
+    return true;
 }
 
 void TReaderBoot::reply(uint8_t command, bool accepted, int requestBytes, qint64 firstByteNs)
@@ -323,6 +335,15 @@ QMap<QString, std::function<bool(const QString &)>> BootValueOptions(TBootOption
              o.Version = n;
              return true;
          }},
+        {"boot-lost-reply", [&o](const QString &v) { return NumberList(v, o.LostReply, 1, 1000000000); }},
+        {"boot-start-ms", [&o](const QString &v) {
+             bool ok = false;
+             const int n = v.trimmed().toInt(&ok, 10);
+             if (!ok || n < 0 || n > 600000)
+                 return false;
+             o.StartMs = n;
+             return true;
+         }},
         {"boot-idle", [&o](const QString &v) {
              bool ok = false;
              const int n = v.trimmed().toInt(&ok, 10);
@@ -358,11 +379,13 @@ R"(Bootloader
   --boot-refuse N[,N...]   refuse bootloader request N (counted from 1 since it started)
   --boot-silent N[,N...]   leave request N unanswered
   --boot-bad-crc N[,N...]  answer request N with a CRC that does not check
+  --boot-lost-reply N[,N...]  carry out request N but lose its reply (a record is written)
   --boot-refuse-command C  refuse every request with command C (0..31); repeatable
   --boot-no-fast           answer command 7 but stay at 9600 baud
   --boot-version V         firmware version after a complete update (default: unchanged)
   --boot-pacing=0|1        answer at the speed of the line (default 1)
   --boot-idle MS           quiet time before the application starts (default 500)
+  --boot-start-ms MS       the new firmware hears nothing for MS after it started (default 0)
 )");
 }
 

@@ -33,6 +33,10 @@ struct TBootOptions {
     int Version = -1;          // firmware version after a complete update; -1 = unchanged
     bool Pacing = true;        // answer at the speed of the line (request and reply bytes)
     int IdleMs = 500;          // quiet time after which the bootloader starts the application
+
+    // Faults of an unsure line and a slow start.
+    QSet<int> LostReply;       // carried out, but the reply never comes
+    int StartMs = 0;           // the new firmware hears nothing for this long after it started
 };
 
 class TReaderBoot : public QObject {
@@ -75,6 +79,7 @@ signals:
 
 private:
     void handleFrame(const QByteArray &frame, qint64 firstByteNs);
+    bool lostReply(int request);
     void reply(uint8_t command, bool accepted, int requestBytes, qint64 firstByteNs);
     void leave(const QByteArray &input);
     void schedule(qint64 dueNs, const QByteArray &bytes);

@@ -247,6 +247,8 @@ void TReaderSim::receive(const QByteArray &input)
         FBoot->receive(input);
         return;
     }
+    if (starting())
+        return;
     if (FModules->transparent()) {
         FModules->receive(input);
         return;
@@ -696,8 +698,22 @@ void TReaderSim::bootFinished(bool complete, const QByteArray &input)
     }
     FUnlocked = FStore.Password().isEmpty();
     FChallenge = 0;
+    if (complete && FOptions.Boot.StartMs > 0)
+        FStartClock.start();
     if (!input.isEmpty())
         receive(input);
+}
+
+bool TReaderSim::starting()
+{
+    if (!FStartClock.isValid())
+        return false;
+    if (FStartClock.elapsed() < FOptions.Boot.StartMs) {
+        emit logLine(QStringLiteral("(new firmware still starting: input dropped)"));
+        return true;
+    }
+    FStartClock.invalidate();
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

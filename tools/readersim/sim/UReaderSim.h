@@ -140,11 +140,14 @@ private:
 
     bool enterBoot();
     void bootFinished(bool complete, const QByteArray &input);
+    // A new firmware that takes its time to start (--boot-start-ms) hears nothing meanwhile.
+    bool starting();
 
     TReaderSimOptions FOptions;
     readersim::TReaderStore FStore;
     readersim::TKeyUpdateSim FKeyUpdate{FOptions.WrapKey};
     TReaderBoot *FBoot = nullptr;
+    QElapsedTimer FStartClock;       // runs while the new firmware starts
     TModuleSim *FModules = nullptr;
     int FAddress = 0;
     int FBaud = 0;
