@@ -150,6 +150,11 @@ bool TCommLink::IsOpen() const { return FPort->isOpen(); }
 void TCommLink::CloseComm()
 {
     StopPoll();
+    FPollsMissed = 0;
+    if (FReaderSilent) {
+        FReaderSilent = false;
+        emit readerAnswering(true);
+    }
     const bool wasOpen = FPort->isOpen();
     FPort->close();
     FRx.Reset();
@@ -268,6 +273,8 @@ void TCommLink::processPacket(const QByteArray &packet)
                      clLogGreen);
         return;
     }
+    // Whatever our reader says shows that it is there.
+    readerHeard();
     bool nakFailed = false;
     const TSerialSettings &s = SerialSettings();
     const QString line = ::ParseOsdpPacket(p, n, s.Prefix, s.Suffix, &nakFailed);
@@ -664,6 +671,10 @@ void TCommLink::onCommTimeout()
 {
     TTransaction *tx = FCurrent;
     endTransaction(1);
+    if (tx == &FPollTx) {
+        pollMissed();
+        return;
+    }
     if (FBootMode == bmRN4020) {
         if (Hooks.OnRN4020Timeout)
             Hooks.OnRN4020Timeout();
@@ -723,6 +734,25 @@ void TCommLink::onPollTimer()
     FPollTx.Kind = TTransaction::tkPoll;
     beginTransaction(&FPollTx, PollTimeout);
     SendPoll(FDeviceAddr);
+}
+
+void TCommLink::pollMissed()
+{
+    if (++FPollsMissed < PollsMissedSilent || FReaderSilent)
+        return;
+    FReaderSilent = true;
+    AppendString(QStringLiteral("# the reader does not answer (%1 polls missed)").arg(FPollsMissed), clLogRed);
+    emit readerAnswering(false);
+}
+
+void TCommLink::readerHeard()
+{
+    FPollsMissed = 0;
+    if (!FReaderSilent)
+        return;
+    FReaderSilent = false;
+    AppendString(QStringLiteral("# the reader answers again"), clLogGreen);
+    emit readerAnswering(true);
 }
 
 bool TCommLink::SendPoll(int addr)

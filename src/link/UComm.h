@@ -164,6 +164,10 @@ public:
     void StopPoll();
     bool Polling() const { return FPolling; }
     bool SendPoll(int addr);
+    // An OSDP reader that misses this many polls in a row is reported as not answering
+    // (readerAnswering(false)); its next packet reports it back.
+    static constexpr int PollsMissedSilent = 3;
+    bool ReaderSilent() const { return FReaderSilent; }
 
     // ---- Framing
     // Fills TxBuf/TxLen for `s` (code TxCmd) to FDeviceAddr; false when it cannot be built.
@@ -209,6 +213,9 @@ signals:
     // Every non-empty reply line received (also in boot modes that take lines).
     void lineReceived(const QString &line);
     void openChanged(bool open);
+    // The polled reader stopped answering (false) or answers again (true). Closing the link
+    // while it was silent also reports true: there is no reader to miss any more.
+    void readerAnswering(bool answering);
 
     // Internal: a wait condition may have changed.
     void waitStateChanged();
@@ -282,6 +289,10 @@ private:
 
     QTimer *PollTimer = nullptr;
     bool FPolling = false;
+    int FPollsMissed = 0;
+    bool FReaderSilent = false;
+    void pollMissed();
+    void readerHeard();
 
     QTimer *BootModeTimer = nullptr;
     int FBootTag = 0;
