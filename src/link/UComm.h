@@ -32,8 +32,9 @@ constexpr TLogColor clLogRed = 0xFFFF0000;     // bootloader errors
 struct TLinkHooks {
     // The tag list: offered every candidate reply line first; true = identification data, consumed.
     std::function<bool(const QString &line)> OnReceiveID;
-    // The main window: every other reply line with its code (-1 for a line without one), the text
-    // after the code, that text decoded two hex digits per byte (at most 2048) and the count.
+    // The main window: the reply of the command waiting for it and every line without a reply
+    // code (-1), with the text after the code, that text decoded two hex digits per byte (at
+    // most 2048) and the count. Other replies are only logged (see TransmitCommand).
     std::function<void(int cmd, const QString &args, const uint8_t *buf, int buflen)> OnReceive;
     // The main window, after a successful identification (before polling starts). Without it
     // the link sets Connected itself.
