@@ -150,6 +150,11 @@ bool TCommLink::IsOpen() const { return FPort->isOpen(); }
 void TCommLink::CloseComm()
 {
     StopPoll();
+    FPollsMissed = 0;
+    if (FReaderSilent) {
+        FReaderSilent = false;
+        emit readerAnswering(true);
+    }
     const bool wasOpen = FPort->isOpen();
     FPort->close();
     FRx.Reset();
@@ -268,10 +273,15 @@ void TCommLink::processPacket(const QByteArray &packet)
                      clLogGreen);
         return;
     }
+    // Whatever our reader says shows that it is there.
+    readerHeard();
     bool nakFailed = false;
     const TSerialSettings &s = SerialSettings();
     const QString line = ::ParseOsdpPacket(p, n, s.Prefix, s.Suffix, &nakFailed);
     const uint8_t reply = p[5];
+    // A NAK too short to carry its error code is damaged on the way: it acknowledges nothing.
+    const bool nakWithCode = reply == OSDP_NAK && n - 2 > 6;
+    bool answers = false;
     if (FCurrent) {
         switch (FCurrent->Kind) {
         case TTransaction::tkCommand: {
@@ -286,11 +296,12 @@ void TCommLink::processPacket(const QByteArray &packet)
             } else if (reply == OSDP_NAK && nakFailed) {
                 tx.RxCode = tx.Code + 0x5000;
                 ends = true;
-            } else if (reply == OSDP_ACK || reply == OSDP_NAK) {
+            } else if (reply == OSDP_ACK || nakWithCode) {
                 // An acknowledge without data: the whole answer only where no reply is due.
                 ends = !tx.NeedsLine;
             }
             if (ends) {
+                answers = reply == OSDP_MFGREP;
                 RxCmd = tx.RxCode;
                 // Ended before the line is handed on, so that a handler may send a command.
                 endTransaction(0);
@@ -303,18 +314,24 @@ void TCommLink::processPacket(const QByteArray &packet)
             endTransaction(0);
             break;
         case TTransaction::tkExternal:
+            if (reply == OSDP_NAK && !nakWithCode)
+                break;
             if (nakFailed)
                 RxCmd = TxCmd + 0x5000;
+            if (reply == OSDP_MFGREP) {
+                const int code = ReplyCode(line);
+                answers = code >= 0 && (code & 0xFFF) == FCurrent->Code;
+            }
             endTransaction(0);
             break;
         }
     }
-    dispatchLine(line, false);
+    dispatchLine(line, false, answers);
 }
 
 void TCommLink::ProcessLine(const QString &line) { dispatchLine(line, FProtocol == PROT_STANDARD); }
 
-void TCommLink::dispatchLine(const QString &line, bool standardReply)
+void TCommLink::dispatchLine(const QString &line, bool standardReply, bool answersCommand)
 {
     if (!line.isEmpty()) {
         AppendString(line, clLogGreen);
@@ -345,8 +362,14 @@ void TCommLink::dispatchLine(const QString &line, bool standardReply)
         }
         return;
     }
-    if (line.size() < 4)
+    // The reader ends its answer with "DONE" right after the reply line: a line in between
+    // that is not identification data is the rest of the reply, cut off by a line feed.
+    TTransaction *replied = command && standardReply && command->Matched ? command : nullptr;
+    if (line.size() < 4) {
+        if (replied && !line.isEmpty())
+            replied->Damage = hrdHalfByte;
         return;
+    }
     if (Hooks.OnReceiveID && Hooks.OnReceiveID(line))
         return;
 
@@ -357,24 +380,36 @@ void TCommLink::dispatchLine(const QString &line, bool standardReply)
     bool deliver = true;
     if (code >= 0) {
         args = line.mid(4);
-        // Data that is neither text nor hexadecimal would reach the pages as zeros.
-        const bool damaged = (code >> 12) == 0 && !IsTextReplyCode(code & 0xFFF) && !IsHexReplyData(args);
+        const int low = code & 0xFFF;
+        // Data that is neither text nor whole hexadecimal bytes would reach the pages as zeros
+        // or as half a value.
+        const THexReplyData damage = IsAnswerStatus(code) && !IsTextReplyCode(low) ? CheckHexReplyData(args) : hrdWhole;
+        bool own = false;
         if (command && standardReply) {
-            if (command->Code > 0 && (code & 0xFFF) == command->Code) {
+            if (command->Code > 0 && low == command->Code) {
                 command->Matched = true;
                 command->ForeignOpen = false;
                 command->RxCode = code;
-                command->Damaged = command->Damaged || damaged;
+                if (command->Damage == hrdWhole)
+                    command->Damage = damage;
                 RxCmd = code;
-            } else if (!command->Matched) {
+                own = true;
+            } else if (replied) {
+                replied->Damage = hrdHalfByte;
+            } else {
                 command->ForeignOpen = true;
             }
-        } else if (!command && (code & 0xFFF) == TxCmd) {
+        } else if (answersCommand) {
+            own = true;
+        } else if (!command && low == TxCmd) {
             RxCmd = code;
+            own = FCurrent && FCurrent->Kind == TTransaction::tkExternal && FCurrent->Code == low;
         }
-        if (damaged)
-            deliver = false;
-        else
+        // A reply reaches the pages only as the answer of the command waiting for it: a late
+        // one, a repeated one or one nobody asked for would overwrite what was read. Status 8
+        // is the main window's own notice to the pages; from the reader it means nothing.
+        deliver = own && damage == hrdWhole && ((code >> 12) & 0xF) != 8;
+        if (deliver)
             count = HexToBytes(args, buf, RX_BUF_SIZE);
     }
     if (deliver && Hooks.OnReceive)
@@ -414,7 +449,7 @@ bool TCommLink::TransmitCommand(const QString &cmd, int timo, bool verbose)
     tx.Code = CommandCode(cmd);
     tx.Timeout = timo;
     tx.Verbose = verbose;
-    tx.NeedsLine = CommandRepliesWithLine(tx.Code);
+    tx.NeedsLine = CommandNeedsReplyLine(cmd);
     bool ok = false;
     {
         TDepthGuard guard(FTransmitDepth);
@@ -424,6 +459,7 @@ bool TCommLink::TransmitCommand(const QString &cmd, int timo, bool verbose)
             if (!FLinkLost && IsOpen()) {
                 TxCmd = tx.Code;
                 RxCmd = -1;
+                FLastDamaged = false;
                 if (timo > 0)
                     beginTransaction(&tx, timo);
                 AppendString(LogTextOf(cmd), clLogOlive);
@@ -526,6 +562,7 @@ bool TCommLink::waitTransaction(TTransaction &tx)
     // The caller that returns now reads its own command and reply here.
     TxCmd = tx.Code;
     RxCmd = tx.RxCode;
+    FLastDamaged = tx.Damage != hrdWhole;
     if (!waited || FCloseCount != closes || FLinkLost)
         return false;
     return outcome(tx);
@@ -535,10 +572,10 @@ bool TCommLink::outcome(TTransaction &tx)
 {
     if (tx.Tag == 0)
         QThread::msleep(10);
-    // Status 0 is the only answer that means done; 5 and 6 are refusals, and a digit the reader
-    // is not known to send is no success either.
-    const bool refused = tx.Code > 0 && tx.RxCode >= 0 && (tx.RxCode >> 12) != 0;
-    const bool failed = tx.Tag == 1 || refused || tx.Damaged;
+    // Status 0 and 4 are answers; 5 and 6 are refusals, and a digit the reader is not known to
+    // send is no success either.
+    const bool refused = tx.Code > 0 && tx.RxCode >= 0 && !IsAnswerStatus(tx.RxCode);
+    const bool failed = tx.Tag == 1 || refused || tx.Damage != hrdWhole;
     if (!failed)
         return true;
     return CommErrorDialog(tx);
@@ -550,10 +587,12 @@ bool TCommLink::CommErrorDialog(const TTransaction &tx)
         return false;
     QString number = QString::asprintf("0x%04X", tx.Code);
     const int status = tx.RxCode >= 0 ? (tx.RxCode >> 12) & 0xF : 0;
-    if (tx.Tag == 0 && status != 0 && status != 5 && status != 6)
+    if (tx.Tag == 0 && status != 0 && status != 4 && status != 5 && status != 6)
         number += QString::asprintf(" (reply 0x%04X)", tx.RxCode);
-    else if (tx.Tag == 0 && tx.Damaged)
+    else if (tx.Tag == 0 && tx.Damage == hrdNotHex)
         number += QStringLiteral(" (reply not hexadecimal)");
+    else if (tx.Tag == 0 && tx.Damage == hrdHalfByte)
+        number += QStringLiteral(" (reply incomplete)");
     const QString text = QStringLiteral("Communication error: %1\r\rClick Abort to abort\rClick ignore to skip and continue").arg(number);
     return Prompts().MessageDlg(text, TMsgType::Error, mbAbort | mbIgnore) == mrIgnore;
 }
@@ -632,6 +671,10 @@ void TCommLink::onCommTimeout()
 {
     TTransaction *tx = FCurrent;
     endTransaction(1);
+    if (tx == &FPollTx) {
+        pollMissed();
+        return;
+    }
     if (FBootMode == bmRN4020) {
         if (Hooks.OnRN4020Timeout)
             Hooks.OnRN4020Timeout();
@@ -660,7 +703,7 @@ void TCommLink::TimeoutDialog(TTransaction *tx)
     if (TransmitCommand(cmd, timo, true)) {
         tx->Tag = 0;
         tx->RxCode = RxCmd;
-        tx->Damaged = false;
+        tx->Damage = hrdWhole;
     }
 }
 
@@ -691,6 +734,25 @@ void TCommLink::onPollTimer()
     FPollTx.Kind = TTransaction::tkPoll;
     beginTransaction(&FPollTx, PollTimeout);
     SendPoll(FDeviceAddr);
+}
+
+void TCommLink::pollMissed()
+{
+    if (++FPollsMissed < PollsMissedSilent || FReaderSilent)
+        return;
+    FReaderSilent = true;
+    AppendString(QStringLiteral("# the reader does not answer (%1 polls missed)").arg(FPollsMissed), clLogRed);
+    emit readerAnswering(false);
+}
+
+void TCommLink::readerHeard()
+{
+    FPollsMissed = 0;
+    if (!FReaderSilent)
+        return;
+    FReaderSilent = false;
+    AppendString(QStringLiteral("# the reader answers again"), clLogGreen);
+    emit readerAnswering(true);
 }
 
 bool TCommLink::SendPoll(int addr)

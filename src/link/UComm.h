@@ -32,8 +32,9 @@ constexpr TLogColor clLogRed = 0xFFFF0000;     // bootloader errors
 struct TLinkHooks {
     // The tag list: offered every candidate reply line first; true = identification data, consumed.
     std::function<bool(const QString &line)> OnReceiveID;
-    // The main window: every other reply line with its code (-1 for a line without one), the text
-    // after the code, that text decoded two hex digits per byte (at most 2048) and the count.
+    // The main window: the reply of the command waiting for it and every line without a reply
+    // code (-1), with the text after the code, that text decoded two hex digits per byte (at
+    // most 2048) and the count. Other replies are only logged (see TransmitCommand).
     std::function<void(int cmd, const QString &args, const uint8_t *buf, int buflen)> OnReceive;
     // The main window, after a successful identification (before polling starts). Without it
     // the link sets Connected itself.
@@ -123,8 +124,15 @@ public:
     // 12 bits are the command's code, then "DONE" in the standard protocol. Anything received
     // before the command went out, replies with other codes and a "DONE" or ACK that no reply of
     // this command preceded cannot end or decide the wait (only the commands that
-    // CommandRepliesWithLine says need no line take a bare "DONE" or ACK). Succeeds on status 0
-    // only; a reply line whose data is not hexadecimal fails like a refused one.
+    // CommandNeedsReplyLine says need no line take a bare "DONE" or ACK; a NAK without its error
+    // code acknowledges nothing). Status 0 and 4 are answers; 5 and 6 are refusals; any other
+    // digit fails with the reply code in the message (8 included: it is the main window's own
+    // notice, never the reader's). A reply line whose data is not whole hexadecimal bytes (a
+    // character that is no digit, an odd number of digits, a line cut in two by a line feed)
+    // fails like a refused one.
+    // Replies reach Hooks.OnReceive only while a command of their code is outstanding, and
+    // never with status 8; lines without a reply code (start-up, notices) always do, after the
+    // tag list was offered them. Everything else is only logged.
     bool TransmitCommand(const QString &cmd, int timo, bool verbose);
     bool TransmitAll(const QStringList &commands);
     // Waits for whatever is outstanding. A wait begun with StartTimeout is judged here, with its
@@ -142,7 +150,10 @@ public:
     // Whether the reader took the last command that returned: it neither timed out nor was
     // refused. Ignore in the link's dialogs makes TransmitCommand return true so that a list
     // goes on; a step whose success must be the reader's own (a key update) asks here too.
-    bool LastCommandAccepted() const { return FCommTag == 0 && !(RxCmd >= 0 && (RxCmd >> 12) != 0); }
+    bool LastCommandAccepted() const { return FCommTag == 0 && !FLastDamaged && !(RxCmd >= 0 && !IsAnswerStatus(RxCmd)); }
+    // Whether a reply code's status digit says the reader answered: 0 (a normal reply) or 4
+    // (a positive answer of its own kind, such as "440D" to "040D").
+    static bool IsAnswerStatus(int replyCode) { return ((replyCode >> 12) & 0xF) == 0 || ((replyCode >> 12) & 0xF) == 4; }
     // Whether the outstanding transaction (else the last one) may show dialogs.
     bool Verbose() const;
     // How long a poll waits for the reader: long enough for a reader that answers slowly but
@@ -154,6 +165,10 @@ public:
     void StopPoll();
     bool Polling() const { return FPolling; }
     bool SendPoll(int addr);
+    // An OSDP reader that misses this many polls in a row is reported as not answering
+    // (readerAnswering(false)); its next packet reports it back.
+    static constexpr int PollsMissedSilent = 3;
+    bool ReaderSilent() const { return FReaderSilent; }
 
     // ---- Framing
     // Fills TxBuf/TxLen for `s` (code TxCmd) to FDeviceAddr; false when it cannot be built.
@@ -199,6 +214,9 @@ signals:
     // Every non-empty reply line received (also in boot modes that take lines).
     void lineReceived(const QString &line);
     void openChanged(bool open);
+    // The polled reader stopped answering (false) or answers again (true). Closing the link
+    // while it was silent also reports true: there is no reader to miss any more.
+    void readerAnswering(bool answering);
 
     // Internal: a wait condition may have changed.
     void waitStateChanged();
@@ -220,7 +238,7 @@ private:
         int RxCode = -1;           // the reply code that answered it
         bool Matched = false;      // its reply line has arrived (standard: DONE ends it now)
         bool ForeignOpen = false;  // a reply line of another command came last: its DONE is next
-        bool Damaged = false;      // its reply line carried data that is not hexadecimal
+        THexReplyData Damage = hrdWhole; // its reply was not whole hexadecimal bytes
     };
 
     void init();
@@ -231,7 +249,8 @@ private:
     bool CommErrorDialog(const TTransaction &tx);
     void TimeoutDialog(TTransaction *tx);
     void discardPending();
-    void dispatchLine(const QString &line, bool standardReply);
+    // `answersCommand`: an OSDP reply that has just ended the outstanding command as its answer.
+    void dispatchLine(const QString &line, bool standardReply, bool answersCommand = false);
     void processPacket(const QByteArray &packet);
     void onReadyRead();
     // Every write to the port goes here, so a trace sees each byte sent.
@@ -264,12 +283,17 @@ private:
     TTransaction FExternal;            // a wait begun with StartTimeout (update pages)
     TTransaction FPollTx;
     int FCommTag = 0;
+    bool FLastDamaged = false; // the last command's reply was not whole hexadecimal bytes
     bool FVerbose = false;
     QString FTransmitString;
     int FTransmitTimeout = 0;
 
     QTimer *PollTimer = nullptr;
     bool FPolling = false;
+    int FPollsMissed = 0;
+    bool FReaderSilent = false;
+    void pollMissed();
+    void readerHeard();
 
     QTimer *BootModeTimer = nullptr;
     int FBootTag = 0;

@@ -79,27 +79,33 @@ bool IsTextReplyCode(int code)
     }
 }
 
-bool CommandRepliesWithLine(int cmd)
+bool CommandNeedsReplyLine(const QString &cmd)
 {
-    switch (cmd) {
-    case 0x000: // not a command at all
-    case 0x120: // date
-    case 0x121: // time
-    case 0x190: // LED and beep
+    const int code = CommandCode(cmd);
+    if (code == 0)
+        return false; // not a command at all
+    switch (code) {
+    case 0x10C: // customer codes of a kind
+    case 0x1FF: // unlock: lock state, challenge
+    case 0x481: // one entry of a table
+    case 0x482:
+        return true;
     case 0x1F0: // restart
-    case 0x2A0: // key update lines
-    case 0x2BA: // baud rate
-    case 0x2BB: // OSDP address
+    case 0x200: // the configuration password: bare, it removes the password
     case 0x2F1: // store
     case 0x2FC: // factory defaults
         return false;
     default:
-        return true;
+        // A bare code reads; a payload writes.
+        return cmd.size() <= 4;
     }
 }
 
-bool IsHexReplyData(QStringView data)
+bool IsHexReplyData(QStringView data) { return CheckHexReplyData(data) == hrdWhole; }
+
+THexReplyData CheckHexReplyData(QStringView data)
 {
+    qsizetype digits = 0;
     for (qsizetype i = 0; i < data.size(); ++i) {
         const QChar c = data[i];
         if (c == QLatin1Char(' '))
@@ -110,9 +116,10 @@ bool IsHexReplyData(QStringView data)
             continue;
         }
         if (HexDigit(c) < 0)
-            return false;
+            return hrdNotHex;
+        ++digits;
     }
-    return true;
+    return digits % 2 == 0 ? hrdWhole : hrdHalfByte;
 }
 
 bool BuildOsdpPacket(const QString &cmd, int txCmd, int addr, uint8_t *txBuf, int &txLen)
@@ -207,8 +214,13 @@ QString ParseOsdpPacket(const uint8_t *packet, int length, const QString &prefix
     case OSDP_ACK:
         break;
     case OSDP_NAK: {
-        // A NAK too short to carry its error code says nothing about the command: taken as 0.
-        const uint8_t code = n > 6 ? packet[6] : 0;
+        // A NAK too short to carry its error code is damaged: it says nothing about the
+        // command, neither that it was refused nor that it was taken.
+        if (n <= 6) {
+            line = QStringLiteral("# NAK (no error code)");
+            break;
+        }
+        const uint8_t code = packet[6];
         line = QString::asprintf("# NAK(%02X)", code);
         if (code != 0 && nakFailed)
             *nakFailed = true;

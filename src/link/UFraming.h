@@ -50,17 +50,27 @@ bool IsTextPayloadCommand(int cmd);
 // the date and time, the Bluetooth device name and range profile, the module's answers).
 bool IsTextReplyCode(int code);
 
-// Whether the reader answers command `cmd` with a reply line of its own code before "DONE" (in
-// OSDP: a manufacturer reply rather than a bare ACK). The replies that carry data (identity,
-// lock state, every page setting, also after a write) do; the commands that only make the
-// reader do something (date and time, LED and beep, restart, store, factory reset, key lines,
-// link parameters) may be answered by "DONE" alone. A text that is not a command (code 0)
-// can only be answered by "DONE".
-bool CommandRepliesWithLine(int cmd);
+// Whether command string `cmd` needs a reply line of its own code before "DONE" (in OSDP: a
+// manufacturer reply rather than a bare ACK) to have succeeded, because its caller needs what
+// the reader says:
+// - every read (a bare command code, such as "0102" or "0420"): no data, no success;
+// - the reads that carry a payload: "010C01" (customer codes), "0481xx" and "0482xx" (one
+//   entry of a table), "01FF..." (unlock: the lock state and the challenge).
+// Writes (a command with a payload: the page settings, LED and beep, date and time, key
+// lines, link parameters) and the bare commands that only make the reader do something
+// (restart "01F0", store "02F1", factory defaults "02FC", "0200" that removes the password)
+// may be acknowledged by "DONE" (or ACK) alone. A text that is not a command (code 0) can
+// only be answered by "DONE".
+bool CommandNeedsReplyLine(const QString &cmd);
 
-// The data of a reply line (after its code) as the pages decode it: true when every character,
-// once blanks and "0x" are taken out, is a hexadecimal digit. Text replies are not checked here.
+// The data of a reply line (after its code) as the pages decode it: true when, once blanks and
+// "0x" are taken out, it is whole bytes: hexadecimal digits, an even number of them. A last
+// digit on its own is half a byte: the rest of the reply was lost or cut off by a line feed.
+// Text replies are not checked here.
 bool IsHexReplyData(QStringView data);
+// The same, telling what is wrong: a character that is no hexadecimal digit, or half a byte.
+enum THexReplyData { hrdWhole, hrdNotHex, hrdHalfByte };
+THexReplyData CheckHexReplyData(QStringView data);
 
 // Fills `txBuf` (TX_BUF_SIZE bytes) with the OSDP manufacturer command that carries `cmd`
 // (code `txCmd`) to `addr`, and sets `txLen`. False, with `txLen` = 0 and nothing sent, when

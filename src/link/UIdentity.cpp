@@ -97,8 +97,12 @@ QString FirmwareInfoText(int recommended)
     return text;
 }
 
+QString UnknownVersionText() { return QStringLiteral("\u00AB unknown \u00BB"); }
+
 QString BleVersionText(int version)
 {
+    if (version == 0)
+        return UnknownVersionText();
     QString digits = QString::asprintf("%03X", unsigned(version) & 0xFFFFu);
     digits.insert(1, QLatin1Char('.'));
     return QLatin1Char('v') + digits;
@@ -106,6 +110,8 @@ QString BleVersionText(int version)
 
 QString LegicVersionText(uint32_t version)
 {
+    if (version == 0)
+        return UnknownVersionText();
     return QString::asprintf("v%X.%X.%X.%X", unsigned(version >> 24), unsigned(version >> 16) & 0xFFu,
                              unsigned(version >> 8) & 0xFFu, unsigned(version) & 0xFFu);
 }

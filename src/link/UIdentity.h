@@ -27,6 +27,9 @@ bool DecodeIdentityReply(int cmd, const QString &args, const uint8_t *buf, int b
 QString FirmwareInfoText(int recommended);
 // A module version as the module update windows show it: "v1.05" for 0x105 (Bluetooth, the
 // hex digits with a dot after the first), "v3.1.0.0" for 0x03010000 (LEGIC, byte by byte).
+// Version 0 is what the identity holds while no "0103" reply long enough to carry the version
+// has come: "« unknown »", never "v0.0.0.0".
+QString UnknownVersionText();
 QString BleVersionText(int version);
 QString LegicVersionText(uint32_t version);
 // ReaderSerial as 32 upper-case hex digits.

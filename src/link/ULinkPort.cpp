@@ -33,10 +33,10 @@ QString ProcessName(qint64 pid, const QString &fallback = QString())
     return name.isEmpty() ? QStringLiteral("process %1").arg(pid) : QStringLiteral("%1 (process %2)").arg(name).arg(pid);
 }
 
-// The live process named by a lock file of the device (the serial-port convention: a file
-// "LCK..<name below /dev, with / as _>" holding the owner's process number, as ASCII text, in
-// one of the lock folders; Qt's own lock adds the program name on the next line). 0 when none.
-qint64 LockOwner(const QString &device, QString *program)
+// The lock files a device may have (the serial-port convention: a file "LCK..<name below
+// /dev, with / as _>" holding the owner's process number, as ASCII text, in one of the lock
+// folders; Qt's own lock adds the program name on the next line).
+QStringList LockFiles(const QString &device)
 {
     QString name = device;
     if (name.startsWith(QLatin1String("/dev/")))
@@ -44,21 +44,59 @@ qint64 LockOwner(const QString &device, QString *program)
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     const QStringList folders{QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QStringLiteral("/etc/locks"),
                               QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"), QDir::tempPath()};
-    for (const QString &folder : folders) {
-        QFile f(folder + QStringLiteral("/LCK..") + name);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        // A lock file is a few bytes; anything longer is not one.
-        const QList<QByteArray> lines = f.read(256).split('\n');
-        bool ok = false;
-        const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
-        if (ok && ProcessAlive(pid)) {
-            if (program)
-                *program = QString::fromLocal8Bit(lines.value(1).trimmed());
+    QStringList files;
+    for (const QString &folder : folders)
+        files << folder + QStringLiteral("/LCK..") + name;
+    return files;
+}
+
+// The owner's process number written in a lock file (0 when the file cannot be read or names
+// none) and the program on its second line, if any.
+qint64 LockFilePid(const QString &path, QString *program)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    // A lock file is a few bytes; anything longer is not one.
+    const QList<QByteArray> lines = f.read(256).split('\n');
+    bool ok = false;
+    const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return 0;
+    if (program)
+        *program = QString::fromLocal8Bit(lines.value(1).trimmed());
+    return pid;
+}
+
+// The live process named by a lock file of the device. 0 when none.
+qint64 LockOwner(const QString &device, QString *program)
+{
+    for (const QString &path : LockFiles(device)) {
+        const qint64 pid = LockFilePid(path, program);
+        if (pid > 0 && ProcessAlive(pid))
             return pid;
-        }
     }
     return 0;
+}
+
+// Removes the lock files of the device whose owner has ended: a program that was killed or
+// crashed leaves its lock behind, and the port would be refused for ever (the port's own lock
+// takes such a file for stale only in its own format, and only once it is half a minute old).
+// The lock files that could not be removed, with the reason.
+QStringList RemoveStaleLocks(const QString &device)
+{
+    QStringList kept;
+    for (const QString &path : LockFiles(device)) {
+        const qint64 pid = LockFilePid(path, nullptr);
+        if (pid <= 0 || ProcessAlive(pid))
+            continue;
+        // A link of the folder names the same file twice: gone after the first removal.
+        QFile f(path);
+        if (!f.exists() || f.remove() || !f.exists())
+            continue;
+        kept << QStringLiteral("%1 (%2)").arg(path, f.errorString());
+    }
+    return kept;
 }
 
 // A process other than this one with `device` among its open files; 0 when none is seen (the
@@ -167,8 +205,14 @@ bool TSerialLinkPort::open()
 #ifdef Q_OS_UNIX
     // The port itself honours only locks in its own format and takes a lock of a terminal
     // program (the process number alone) for stale: a live lock of another program is
-    // respected here.
+    // respected here, and the lock of a program that has ended is removed first.
     {
+        const QStringList kept = RemoveStaleLocks(DevicePath(FName));
+        if (!kept.isEmpty()) {
+            FOpenError = QStringLiteral("The port is locked by a program that has ended, and its lock file cannot be "
+                                        "removed: ") + kept.join(QStringLiteral(", "));
+            return false;
+        }
         QString program;
         const qint64 owner = LockOwner(DevicePath(FName), &program);
         if (owner > 0 && owner != ::getpid()) {

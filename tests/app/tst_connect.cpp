@@ -311,6 +311,25 @@ private slots:
         QCOMPARE(t.prompts.messageTexts(), QStringList{kIdentifyFailed});  // no read offered
     }
 
+    // An OSDP reader that stops answering its polls: the status line says so, and says it is
+    // connected again once the reader answers.
+    void silentReaderInTheStatusLine()
+    {
+        TConnectRig t;
+        QVERIFY(t.startSim({"--protocol", "osdp", "--poll-silence", "5:6"}));
+        t.form.FormCreate({QStringLiteral("port=") + t.sim.device()});
+        t.clickConnect([](TFormSelCom *d) {
+            d->ProtocolCombobox->setCurrentText(QStringLiteral("OSDP"));
+            d->OkBtn->click();
+        });
+        QVERIFY(Connected);
+        const QString connected = QStringLiteral("Connected to ") + t.sim.device();
+        QVERIFY(waitFor([&] { return t.form.LabelConnectionState->text() != connected; }, 20000));
+        QCOMPARE(t.form.LabelConnectionState->text(), connected + QStringLiteral(" \u2013 the reader does not answer"));
+        QVERIFY(waitFor([&] { return t.form.LabelConnectionState->text() == connected; }, 20000));
+        QVERIFY(Connected);
+    }
+
     void readerOfUnknownModel()
     {
         TConnectRig t;

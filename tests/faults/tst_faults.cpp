@@ -183,6 +183,8 @@ private slots:
         row(c, "dropped reply", both, {"--drop", "2"}, none, false, {kIdentifyFailed}, "usable");
         row(c, "reader at another baud rate", both, {"--line-baud", "9600"}, none, false, {kIdentifyFailed}, "open");
         row(c, "slow reader", both, {"--latency", "400"}, none, true, {}, "connected");
+        row(c, "NAK without its code", osdp, {"--nak-without-code", "2"}, none, false, {kIdentifyFailed}, "usable");
+        row(c, "capabilities cut by a line feed", standard, {"--split-reply", "2"}, none, false, {kIdentifyFailed}, "usable");
         row(c, "reader slower than the time-out", both, {"--latency", "1200"}, none, false, {kIdentifyFailed}, "open");
 
         // ---- console: a test button after a good connection (not verbose: no dialogs)
@@ -191,6 +193,7 @@ private slots:
         const QStringList version{"0102"};
         row(k, "no fault", both, {}, blink, true, {}, "usable");
         row(k, "DONE alone to the LED", both, {"--done-only", "6"}, blink, true, {}, "usable");
+        row(k, "NAK without its code to the LED", osdp, {"--nak-without-code", "6"}, blink, false, {}, "usable");
         row(k, "DONE without data", both, {"--done-only", "6"}, version, false, {}, "usable");
         row(k, "late reply", both, {"--late", "6"}, version, false, {}, "usable");
         row(k, "reply with another code", both, {"--reply-code", "6=0103"}, version, false, {}, "usable");
@@ -210,6 +213,10 @@ private slots:
         row(m, "unknown status", both, {"--status", "0190=9"}, two, false, {"0x0190 (reply 0x9190)"});
         row(m, "DONE without data", both, {"--done-only", "2"}, two, false, kZTimeout + QStringList{"0x0102"});
         row(m, "late reply", both, {"--late", "1:1200"}, two, false, kZTimeout + QStringList{"0x0190"});
+        // "440D" is the positive answer to "040D": the next command goes out.
+        row(m, "status 4 answer", standard, {}, {"040D", "0400"}, true, {});
+        row(m, "reply cut by a line feed", standard, {"--split-reply", "1"}, {"0103"}, false, {"0x0103 (reply incomplete)"});
+        row(m, "NAK without its code to the store", osdp, {"--nak-without-code", "1"}, {"02F1"}, false, kZTimeout + QStringList{"0x02F1"});
 
         // ---- zentactl identify
         const QString i = QStringLiteral("identify");
@@ -235,6 +242,10 @@ private slots:
         row(r, "unplugged during read", both, {"--drop", "@0420", "--hangup-after", "@0420"}, none, false, kZLost);
         row(r, "noise", both, {"--noise"}, none, true, {});
         row(r, "dropped reply", both, {"--drop", "@0420"}, none, false, kZTimeout + QStringList{"0x0420"});
+        // The document must hold what the reader holds (checked for every read that succeeds).
+        row(r, "extra reply after a page's answer", both, {"--extra-reply", "@0440=FF"}, none, true, {});
+        row(r, "reply cut by a line feed", standard, {"--split-reply", "@0440"}, none, false, {"0x0440 (reply incomplete)"});
+        row(r, "reply cut by a line feed after its code", standard, {"--split-reply", "@0420:4"}, none, false, {"0x0420 (reply incomplete)"});
         row(r, "reader at another baud rate", both, {"--line-baud", "57600"}, none, false, kZIdentify);
 
         // ---- zentactl send: identification, lock query, the page writes, the store
@@ -245,7 +256,10 @@ private slots:
         row(s, "store refused with an unknown status", both, {"--status", "02F1=1"}, none, false, {"0x02F1 (reply 0x12F1)"});
         row(s, "store refused", both, {"--status", "02F1=6"}, none, false, {"0x02F1"});
         row(s, "DONE alone to the store", both, {"--done-only", "@02F1"}, none, true, {});
-        row(s, "DONE without data to a page", both, {"--done-only", "@0420"}, none, false, kZTimeout + QStringList{"0x0420"});
+        // A write that the reader acknowledges with "DONE" (OSDP: ACK) alone is done.
+        row(s, "DONE alone to a page write", both, {"--done-only", "@0420"}, none, true, {});
+        row(s, "DONE alone to every write", both, {"--done-only-writes"}, none, true, {});
+        row(s, "NAK without its code to the store", osdp, {"--nak-without-code", "@02F1"}, none, false, kZTimeout + QStringList{"0x02F1"});
         row(s, "reply with another code", both, {"--reply-code", "@0420=0421"}, none, false, kZTimeout + QStringList{"0x0420"});
         row(s, "late reply to a page", both, {"--late", "@0420"}, none, false, kZTimeout + QStringList{"0x0420"});
         row(s, "bad CRC", osdp, {"--bad-crc", "@0420"}, none, false, kZTimeout + QStringList{"0x0420"});

@@ -89,7 +89,11 @@ private slots:
         QTest::newRow("identification data") << "4005AABBCC" << false << 0 << "" << QByteArray() << -1 << true;
         QTest::newRow("reply to the command") << "0102A1B2" << true << 0x102 << "A1B2" << QByteArray::fromHex("A1B2") << 0x102 << true;
         QTest::newRow("failed reply") << "5102" << true << 0x5102 << "" << QByteArray() << 0x5102 << true;
-        QTest::newRow("other reply") << "01030B" << true << 0x103 << "0B" << QByteArray::fromHex("0B") << -1 << true;
+        // A reply of another command than the one waiting is logged only.
+        QTest::newRow("other reply") << "01030B" << false << 0 << "" << QByteArray() << -1 << true;
+        QTest::newRow("status 4 reply") << "4102" << true << 0x4102 << "" << QByteArray() << 0x4102 << true;
+        // Status 8 is the main window's notice to the pages, never the reader's.
+        QTest::newRow("status 8 reply") << "8102" << false << 0 << "" << QByteArray() << 0x8102 << true;
         QTest::newRow("pair not hex") << "0102G1AB" << true << 0x102 << "G1AB" << QByteArray::fromHex("00AB") << 0x102 << true;
         QTest::newRow("no code") << "START ORVAN ZENTA v174" << true << -1 << "START ORVAN ZENTA v174" << QByteArray() << -1 << true;
     }
@@ -131,7 +135,11 @@ private slots:
         QTest::newRow("SM6300 transparent takes bytes") << int(bmSM6300_TRANSPARENT) << int(PROT_STANDARD) << QByteArray("A\n") << "sm6300 byte:41 0A";
         QTest::newRow("SM6300 takes lines") << int(bmSM6300) << int(PROT_STANDARD) << QByteArray("AOK\r\nDONE\n") << "sm6300 line:AOK|DONE";
         QTest::newRow("RN4020 takes lines") << int(bmRN4020) << int(PROT_STANDARD) << QByteArray("0102AB\n") << "rn4020 line:0102AB";
-        QTest::newRow("idle") << int(bmIDLE) << int(PROT_STANDARD) << QByteArray("0102AB\n") << "receive:0102AB";
+        // Idle, a line without a reply code reaches the main window (a reply only while its
+        // command waits for it).
+        QTest::newRow("idle") << int(bmIDLE) << int(PROT_STANDARD) << QByteArray("START ORVAN ZENTA v174\n")
+                              << "receive:START ORVAN ZENTA v174";
+        QTest::newRow("idle, reply nobody waits for") << int(bmIDLE) << int(PROT_STANDARD) << QByteArray("0102AB\n") << "";
     }
     void bootModeRouting()
     {
@@ -148,7 +156,7 @@ private slots:
         f.link.Hooks.OnSM6300Receive = [&](const QString &l) { smLines << l; };
         f.link.Hooks.OnRN4020Receive = [&](const QString &l) { rnLines << l; };
         f.link.Hooks.OnReceive = [&](int cmd, const QString &args, const uint8_t *, int) {
-            replies << QString::asprintf("%04X", cmd) + args;
+            replies << (cmd < 0 ? args : QString::asprintf("%04X", cmd) + args);
         };
         f.link.SetBootMode(TBootMode(mode), 0, 0);
         f.link.ReceiveBytes(bytes);
@@ -248,8 +256,9 @@ private slots:
             QTest::addRow("%s status 6 abort", p) << osdp << "6102" << true << int(mrAbort) << false;
             QTest::addRow("%s status 5 ignore", p) << osdp << "5102" << true << int(mrIgnore) << true;
             QTest::addRow("%s status 6 quiet", p) << osdp << "6102" << false << int(mrIgnore) << false;
-            // Only status 0 means done: a digit the reader is not known to send is no success.
+            // Status 0 and 4 are answers: a digit the reader is not known to send is no success.
             QTest::addRow("%s status 8 fails", p) << osdp << "8102" << true << int(mrAbort) << false;
+            QTest::addRow("%s status 4 answers", p) << osdp << "4102" << true << int(mrAbort) << true;
         }
     }
     void failedReply()
@@ -263,7 +272,7 @@ private slots:
         f.reader.replies[0x102] = {reply};
         f.prompts.answerMessage(answer);
         QCOMPARE(f.link.TransmitCommand(QStringLiteral("0102"), 1000, verbose), result);
-        const bool asked = verbose;
+        const bool asked = verbose && reply[0] != QLatin1Char('4');
         const QString text = reply[0] == QLatin1Char('8')
             ? QStringLiteral("Communication error: 0x0102 (reply 0x8102)\r\rClick Abort to abort\rClick ignore to skip and continue")
             : kCommError0102;
@@ -286,6 +295,11 @@ private slots:
                                                  << QStringList{"Error: communication timeout", kCommError0102};
         QTest::newRow("error code 0, no reply due") << QByteArray::fromHex("00") << "02F1" << true << QStringList{};
         QTest::newRow("error code 3") << QByteArray::fromHex("03") << "0102" << false << QStringList{kCommError0102};
+        // A NAK cut short before its error code acknowledges nothing, not even a store.
+        QTest::newRow("no error code, no reply due")
+            << QByteArray() << "02F1" << false
+            << QStringList{"Error: communication timeout",
+                           "Communication error: 0x02F1\r\rClick Abort to abort\rClick ignore to skip and continue"};
     }
     void osdpNak()
     {
@@ -298,7 +312,8 @@ private slots:
         // The NAK arrives while the command is outstanding.
         QTimer::singleShot(20, [&] { f.pair.b()->write(TScriptedReader::osdpReply(0x41, code)); });
         QCOMPARE(f.link.TransmitCommand(command, 300, true), result);
-        QCOMPARE(f.logged(clLogGreen), QStringList{"# NAK(" + QString::fromLatin1(code.toHex().toUpper()) + ")"});
+        QCOMPARE(f.logged(clLogGreen).value(0), code.isEmpty() ? QStringLiteral("# NAK (no error code)")
+                                                               : "# NAK(" + QString::fromLatin1(code.toHex().toUpper()) + ")");
         QCOMPARE(f.prompts.messageTexts(), messages);
     }
 
@@ -540,19 +555,39 @@ private slots:
         QTest::newRow("own reply") << false << "0420" << none << lines({"0420AC", "DONE"}) << true << 0x420 << QString() << QStringList{"0420AC"};
         QTest::newRow("late reply, then own")
             << false << "0420" << none << lines({"0104AABB", "DONE", "0420AC", "DONE"}) << true << 0x420 << QString()
-            << QStringList{"0104AABB", "0420AC"};
+            << QStringList{"0420AC"};
         QTest::newRow("late reply only") << false << "0420" << none << lines({"0104AABB", "DONE"}) << false << -1 << timeout
-                                         << QStringList{"0104AABB"};
+                                         << QStringList{};
         QTest::newRow("bare DONE where a reply is due") << false << "0420" << none << lines({"DONE"}) << false << -1 << timeout << QStringList{};
         QTest::newRow("bare DONE where none is due") << false << "02F1" << none << lines({"DONE"}) << true << -1 << QString() << QStringList{};
         QTest::newRow("late reply with its DONE where none is due")
-            << false << "02F1" << none << lines({"0104AABB", "DONE"}) << false << -1 << timeout << QStringList{"0104AABB"};
+            << false << "02F1" << none << lines({"0104AABB", "DONE"}) << false << -1 << timeout << QStringList{};
         QTest::newRow("late reply, then own DONE where none is due")
-            << false << "02F1" << none << lines({"0104AABB", "DONE", "DONE"}) << true << -1 << QString() << QStringList{"0104AABB"};
+            << false << "02F1" << none << lines({"0104AABB", "DONE", "DONE"}) << true << -1 << QString() << QStringList{};
         QTest::newRow("reply with another code") << false << "0420" << none << lines({"0421AC", "DONE"}) << false << -1 << timeout
-                                                 << QStringList{"0421AC"};
+                                                 << QStringList{};
         QTest::newRow("answer that came before the command")
-            << false << "0420" << lines({"0420AC", "DONE"}) << none << false << -1 << timeout << QStringList{"0420AC"};
+            << false << "0420" << lines({"0420AC", "DONE"}) << none << false << -1 << timeout << QStringList{};
+        // One more reply after the command ended: no command asked for it, so it changes nothing.
+        QTest::newRow("extra reply after the command ended")
+            << false << "0420" << none << lines({"0420AC", "DONE", "0420FF", "DONE"}) << true << 0x420 << QString() << QStringList{"0420AC"};
+        // A write acknowledged by "DONE" alone is done; a read with a payload needs its line.
+        QTest::newRow("bare DONE to a write") << false << "0420AC" << none << lines({"DONE"}) << true << -1 << QString() << QStringList{};
+        QTest::newRow("bare DONE to a query with data") << false << "010C01" << none << lines({"DONE"}) << false << -1 << timeout
+                                                        << QStringList{};
+        // Status 4 is an answer of its own kind; status 8 never comes from a reader.
+        QTest::newRow("status 4") << false << "040D" << none << lines({"440D", "DONE"}) << true << 0x440D << QString() << QStringList{"440D"};
+        QTest::newRow("status 8") << false << "0200" << none << lines({"8200secret", "DONE"}) << false << 0x8200
+                                  << err("0200 (reply 0x8200)") << QStringList{};
+        // Data that is not whole bytes: half a byte at the end, or a line cut in two.
+        QTest::newRow("odd number of digits") << false << "0420" << none << lines({"0420ACB", "DONE"}) << false << 0x420
+                                              << err("0420 (reply incomplete)") << QStringList{};
+        QTest::newRow("line feed after half a byte") << false << "0440" << none << lines({"04401", "F", "DONE"}) << false << 0x440
+                                                     << err("0440 (reply incomplete)") << QStringList{};
+        QTest::newRow("line feed after the code") << false << "0440" << none << lines({"0440", "1F", "DONE"}) << false << 0x440
+                                                  << err("0440 (reply incomplete)") << QStringList{"0440"};
+        QTest::newRow("line feed inside the data") << false << "0425" << none << lines({"042502", "00000C", "DONE"}) << false << 0x425
+                                                   << err("0425 (reply incomplete)") << QStringList{"042502"};
         QTest::newRow("half a line from before the command")
             << false << "0420" << QByteArray("0420AC") << lines({"", "DONE"}) << false << -1 << timeout << QStringList{};
         QTest::newRow("data not hexadecimal") << false << "0420" << none << lines({"0420A?", "DONE"}) << false << 0x420
@@ -570,13 +605,17 @@ private slots:
         // OSDP.
         QTest::newRow("osdp own reply") << true << "0420" << none << packets({"0420AC"}) << true << 0x420 << QString() << QStringList{"0420AC"};
         QTest::newRow("osdp late reply, then own") << true << "0420" << none << packets({"0104AABB", "0420AC"}) << true << 0x420 << QString()
-                                                   << QStringList{"0104AABB", "0420AC"};
+                                                   << QStringList{"0420AC"};
         QTest::newRow("osdp reply with another code") << true << "0420" << none << packets({"0421AC"}) << false << -1 << timeout
-                                                      << QStringList{"0421AC"};
+                                                      << QStringList{};
+        QTest::newRow("osdp extra reply after the command ended") << true << "0420" << none << packets({"0420AC", "0420FF"}) << true << 0x420
+                                                                  << QString() << QStringList{"0420AC"};
+        QTest::newRow("osdp ACK to a write") << true << "0420AC" << none << packets({"ACK"}) << true << -1 << QString() << QStringList{};
+        QTest::newRow("osdp status 4") << true << "040D" << none << packets({"440D"}) << true << 0x440D << QString() << QStringList{"440D"};
         QTest::newRow("osdp ACK where a reply is due") << true << "0420" << none << packets({"ACK"}) << false << -1 << timeout << QStringList{};
         QTest::newRow("osdp ACK where none is due") << true << "02F1" << none << packets({"ACK"}) << true << -1 << QString() << QStringList{};
         QTest::newRow("osdp answer that came before the command") << true << "0420" << packets({"0420AC"}) << none << false << -1 << timeout
-                                                                  << QStringList{"0420AC"};
+                                                                  << QStringList{};
         QByteArray badCrc = TScriptedReader::osdpLine(QStringLiteral("0420AC"));
         badCrc[badCrc.size() - 1] = char(badCrc.at(badCrc.size() - 1) ^ 0x01);
         QTest::newRow("osdp bad CRC") << true << "0420" << none << badCrc << false << -1 << timeout << QStringList{};
@@ -617,7 +656,7 @@ private slots:
         QStringList expected;
         if (message == QLatin1String("timeout"))
             expected << QStringLiteral("Error: communication timeout")
-                     << QStringLiteral("Communication error: 0x%1\r\rClick Abort to abort\rClick ignore to skip and continue").arg(command);
+                     << QStringLiteral("Communication error: 0x%1\r\rClick Abort to abort\rClick ignore to skip and continue").arg(command.left(4));
         else if (!message.isEmpty())
             expected << message;
         QCOMPARE(f.prompts.messageTexts(), expected);
@@ -639,9 +678,11 @@ private slots:
         TFixture f;
         f.reader.replies[0x2F1] = {QString::asprintf("%04X", (status << 12) | 0x2F1)};
         f.prompts.answerMessage(mrAbort);
-        QCOMPARE(f.link.TransmitCommand(QStringLiteral("02F1"), 1000, true), status == 0);
+        QCOMPARE(f.link.TransmitCommand(QStringLiteral("02F1"), 1000, true), status == 0 || status == 4);
         QString expected;
-        if (status == 5 || status == 6)
+        if (status == 0 || status == 4)
+            ;
+        else if (status == 5 || status == 6)
             expected = QStringLiteral("Communication error: 0x02F1\r\rClick Abort to abort\rClick ignore to skip and continue");
         else if (status != 0)
             expected = QString::asprintf("Communication error: 0x02F1 (reply 0x%X2F1)\r\rClick Abort to abort\rClick ignore to skip and continue", status);

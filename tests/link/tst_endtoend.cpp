@@ -6,6 +6,10 @@
 #include "link/UComm.h"
 #include "util/UPrompts.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
 namespace {
 
 const QString kTimeout = QStringLiteral("Error: communication timeout");
@@ -204,6 +208,62 @@ private slots:
         QCOMPARE(t.disconnects, 1);
         QVERIFY(!t.link.TransmitCommand(QStringLiteral("0102"), 1000, true));
         QCOMPARE(t.prompts.messageTexts().last(), QStringLiteral("Error: no connection"));
+    }
+
+    // A lock file in the serial-port convention left behind by a program that has ended does
+    // not keep the port from being opened; a live owner still holds it, and is named.
+    void lockFileOfEndedProgram_data()
+    {
+        QTest::addColumn<QString>("format"); // %1 = the process number
+        QTest::addColumn<bool>("alive");
+        QTest::newRow("terminal program, ended") << "%1\n" << false;
+        QTest::newRow("number alone, ended") << "%1" << false;
+        QTest::newRow("Qt format, ended") << "%1\nminicom\nlocalhost\n" << false;
+        QTest::newRow("terminal program, alive") << "%1\n" << true;
+    }
+    void lockFileOfEndedProgram()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, alive);
+        // The first lock folder the serial port itself looks at.
+        if (!QFileInfo(QStringLiteral("/var/lock")).isWritable())
+            QSKIP("no writable lock folder");
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({}));
+        QProcess owner;
+        owner.start(QStringLiteral("sleep"), {"30"});
+        QVERIFY(owner.waitForStarted());
+        const qint64 pid = owner.processId();
+        if (!alive) {
+            owner.kill();
+            QVERIFY(owner.waitForFinished());
+        }
+        QString name = sim.device().mid(5);
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        QFile lock(QStringLiteral("/var/lock/LCK..") + name);
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // A terminal program writes the number right-aligned in ten characters.
+        const QString number = format.endsWith(QLatin1String("\n")) && !format.contains(QLatin1String("minicom"))
+            ? QString::number(pid).rightJustified(10, QLatin1Char(' '))
+            : QString::number(pid);
+        lock.write(format.arg(number).toLatin1());
+        lock.close();
+
+        TSerialLinkPort port;
+        port.setPortName(sim.device());
+        const bool opened = port.open();
+        const QString reason = port.errorString();
+        port.close();
+        if (alive) {
+            lock.remove();
+            owner.kill();
+            owner.waitForFinished();
+        }
+        QCOMPARE(opened, !alive);
+        if (alive)
+            QCOMPARE(reason, QStringLiteral("The port is in use by sleep (process %1)").arg(pid));
+        else
+            QVERIFY(!lock.exists()); // removed, and the port's own lock went with the close
     }
 };
 

@@ -148,7 +148,7 @@ private slots:
         QTest::newRow("ack") << reply(0x40, {}) << "" << false;
         QTest::newRow("nak 0") << reply(0x41, hex("00")) << "# NAK(00)" << false;
         QTest::newRow("nak 3") << reply(0x41, hex("03")) << "# NAK(03)" << true;
-        QTest::newRow("nak without code") << reply(0x41, {}) << "# NAK(00)" << false;
+        QTest::newRow("nak without code") << reply(0x41, {}) << "# NAK (no error code)" << false;
         QTest::newRow("nak 0x1a") << reply(0x41, hex("1A")) << "# NAK(1A)" << true;
         QTest::newRow("text reply") << reply(0x02, "Hello") << "Hello" << false;
         QTest::newRow("raw card data") << reply(0x50, hex("00011A00" "04A1B2C3")) << "400504A1B2C3" << false;
@@ -315,7 +315,9 @@ private slots:
         QTest::addColumn<bool>("hex");
         QTest::newRow("empty") << "" << true;
         QTest::newRow("pairs") << "0AFFac" << true;
-        QTest::newRow("odd count") << "0AF" << true; // the last digit is read on its own
+        QTest::newRow("odd count") << "0AF" << false; // half a byte: the rest of the reply is missing
+        QTest::newRow("odd count with blanks") << "0A F" << false;
+        QTest::newRow("one digit") << "1" << false;
         QTest::newRow("blanks") << "0A FF" << true;
         QTest::newRow("0x") << "0x0A0xFF" << true;
         QTest::newRow("letter") << "0G" << false;
@@ -328,6 +330,31 @@ private slots:
         QFETCH(QString, data);
         QFETCH(bool, hex);
         QCOMPARE(IsHexReplyData(data), hex);
+    }
+
+    // Which commands succeed only with a reply line of their own, and which a bare "DONE" or
+    // ACK acknowledges.
+    void needsReplyLine_data()
+    {
+        QTest::addColumn<QString>("cmd");
+        QTest::addColumn<bool>("needs");
+        QTest::newRow("read") << "0420" << true;
+        QTest::newRow("identification") << "0102" << true;
+        QTest::newRow("write") << "0420AC" << false;
+        QTest::newRow("LED and beep") << "01900705050F" << false;
+        QTest::newRow("date") << "012020260314" << false;
+        QTest::newRow("customer code query") << "010C01" << true;
+        QTest::newRow("unlock") << "01FFabc" << true;
+        QTest::newRow("table entry") << "048102" << true;
+        QTest::newRow("store") << "02F1" << false;
+        QTest::newRow("no password") << "0200" << false;
+        QTest::newRow("not a command") << "97RWUTEWD" << false;
+    }
+    void needsReplyLine()
+    {
+        QFETCH(QString, cmd);
+        QFETCH(bool, needs);
+        QCOMPARE(CommandNeedsReplyLine(cmd), needs);
     }
 };
 

@@ -163,6 +163,9 @@ private slots:
         QCOMPARE(BleVersionText(0x1A05), QStringLiteral("v1.A05"));
         QCOMPARE(LegicVersionText(0x02040000u), QStringLiteral("v2.4.0.0"));
         QCOMPARE(LegicVersionText(0xFF0A0010u), QStringLiteral("vFF.A.0.10"));
+        // A "0103" reply too short to carry a module's version leaves 0: unknown, not v0.0.0.0.
+        QCOMPARE(LegicVersionText(0), QStringLiteral("\u00AB unknown \u00BB"));
+        QCOMPARE(BleVersionText(0), QStringLiteral("\u00AB unknown \u00BB"));
     }
 };
 

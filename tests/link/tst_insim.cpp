@@ -86,6 +86,29 @@ private slots:
         const QByteArray raw = t.sim.identificationRaw(5, 0, QByteArray::fromHex("04A1B2C3"));
         QCOMPARE(ids.first(), "4005" + QString::fromLatin1(raw.toHex().toUpper()) + "\r");
     }
+
+    // An OSDP reader that stops answering its polls for a while: reported once after a few
+    // missed polls, and reported back when it answers again.
+    void silentReaderIsReported()
+    {
+        TReaderSimOptions o;
+        o.LinkFaults.PollSilenceFrom = 3;
+        o.LinkFaults.PollSilenceCount = TCommLink::PollsMissedSilent + 1;
+        TInProcess t(true, o);
+        QList<bool> reports;
+        QObject::connect(&t.link, &TCommLink::readerAnswering, [&](bool answering) { reports << answering; });
+        t.link.StartPoll();
+        QVERIFY(waitFor([&] { return !reports.isEmpty(); }, 15000));
+        QCOMPARE(reports, QList<bool>{false});
+        QVERIFY(t.link.ReaderSilent());
+        QVERIFY(waitFor([&] { return reports.size() > 1; }, 15000));
+        QCOMPARE(reports, (QList<bool>{false, true}));
+        QVERIFY(!t.link.ReaderSilent());
+        // Commands are answered as before, and the person was asked nothing.
+        QVERIFY(t.link.TransmitCommand(QStringLiteral("0102"), 1000, true));
+        t.link.StopPoll();
+        QVERIFY(t.prompts.shown.isEmpty());
+    }
 };
 
 ZTEST_REGISTER(TestInProcessSim)

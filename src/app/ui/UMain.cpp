@@ -790,7 +790,10 @@ void TFormMain::UpdateUIOnce()
 
     // 4. Connection line.
     const QString port = Hooks.GetComPort ? Hooks.GetComPort() : QString();
-    LabelConnectionState->setText(Connected ? QStringLiteral("Connected to ") + port : QString());
+    QString connection = Connected ? QStringLiteral("Connected to ") + port : QString();
+    if (Connected && FReaderSilent)
+        connection += QStringLiteral(" \u2013 the reader does not answer");
+    LabelConnectionState->setText(connection);
 
     // 5. Firmware line.
     QString fw;
@@ -908,6 +911,12 @@ void TFormMain::OnConnect()
 void TFormMain::OnDisconnect()
 {
     Connected = false;
+    UpdateUI();
+}
+
+void TFormMain::SetReaderSilent(bool silent)
+{
+    FReaderSilent = silent;
     UpdateUI();
 }
 

@@ -151,6 +151,8 @@ public:
     void OnReceive(int cmd, const QString &args, const uint8_t *buf, int buflen);
     void OnConnect();
     void OnDisconnect();
+    // The link's report that the polled reader stopped answering (true) or answers again.
+    void SetReaderSilent(bool silent);
     void OnInputChanged(IMyFrame *sender);
     bool UnlockConfig(bool update, bool accept_noreply);
 
@@ -263,6 +265,7 @@ private:
     bool FDestroyed = false;
     int FUpdateDepth = 0;
     bool FUpdatePending = false;
+    bool FReaderSilent = false;
     TCommandLine FCommandLine;
     QActionGroup *FUserModeGroup = nullptr;
     QWidget *FPageArea = nullptr;

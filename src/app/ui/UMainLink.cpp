@@ -26,6 +26,7 @@ void AttachLink(TFormMain &form, TCommLink &link)
     };
     link.Hooks.OnConnect = [f] { f->OnConnect(); };
     link.Hooks.OnDisconnect = [f] { f->OnDisconnect(); };
+    QObject::connect(&link, &TCommLink::readerAnswering, &form, [f](bool answering) { f->SetReaderSilent(!answering); });
     // The ID list is offered every line before it is taken as a reply.
     if (auto *tags = qobject_cast<TFormTagList *>(form.Windows.FormTagList))
         link.Hooks.OnReceiveID = [tags](const QString &line) { return tags->OnReceiveID(line); };
@@ -37,4 +38,5 @@ void DetachLink(TCommLink &link)
     link.Hooks.OnConnect = nullptr;
     link.Hooks.OnDisconnect = nullptr;
     link.Hooks.OnReceiveID = nullptr;
+    QObject::disconnect(&link, &TCommLink::readerAnswering, nullptr, nullptr);
 }

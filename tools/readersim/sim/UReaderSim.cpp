@@ -353,6 +353,10 @@ void TReaderSim::processPacket(const QByteArray &p)
     const QByteArray data = p.mid(6, p.size() - 6 - checkLen);
 
     if (command == OSDP_POLL) {
+        if (readersim::PollSilenced(FOptions.LinkFaults, ++FPollCount)) {
+            emit logLine(QStringLiteral("(poll %1 left unanswered)").arg(FPollCount));
+            return;
+        }
         if (!FPollReplies.isEmpty()) {
             const QByteArray r = FPollReplies.takeFirst();
             send(OsdpPacket(replyAddress, replyControl(), uint8_t(r.at(0)), r.mid(1)), FOptions.LatencyMs);
@@ -387,6 +391,13 @@ void TReaderSim::processPacket(const QByteArray &p)
         finishCommand();
         return;
     }
+    if (FOptions.LinkFaults.NakNoCode.contains(FCommandCount)) {
+        // A refusal whose error code got lost: the command was not carried out.
+        emit logLine(QStringLiteral("> NAK without its error code"));
+        send(OsdpPacket(replyAddress, replyControl(), OSDP_NAK, QByteArray()), replyDelay());
+        finishCommand();
+        return;
+    }
     const int rate = FLineBaud; // "02BA" is answered at the old rate
     TReply reply = full > 0xFFF ? TReply{false, uint16_t(0x5000 | code), {}} : execute(code, payload);
     const int n = FCommandCount;
@@ -395,7 +406,7 @@ void TReaderSim::processPacket(const QByteArray &p)
     if (!reply.None && !dropThisReply()) {
         const uint8_t from = FOptions.ReplyAddress.contains(n) ? uint8_t(0x80 | FOptions.ReplyAddress.value(n)) : replyAddress;
         QByteArray packet;
-        if (FOptions.DoneOnly.contains(n)) {
+        if (FOptions.DoneOnly.contains(n) || doneOnlyWrite(reply, code, payload)) {
             emit logLine(QStringLiteral("> ACK (instead of %1)").arg(replyText(reply)));
             packet = OsdpPacket(from, replyControl(), OSDP_ACK, QByteArray());
         } else {
@@ -411,6 +422,15 @@ void TReaderSim::processPacket(const QByteArray &p)
             packet[packet.size() - 1] = char(packet.at(packet.size() - 1) ^ 0x5A);
         }
         send(packet, replyDelay(), rate);
+        if (FOptions.LinkFaults.ExtraReply.contains(n)) {
+            const TReply extra{false, uint16_t(reply.Code & 0xFFF), FOptions.LinkFaults.ExtraReply.value(n)};
+            QByteArray body(reinterpret_cast<const char *>(kManufacturer), 3);
+            body.append(char(extra.Code >> 8));
+            body.append(char(extra.Code & 0xFF));
+            body.append(extra.Data);
+            emit logLine(QStringLiteral("> (unasked) ") + replyText(extra));
+            send(OsdpPacket(from, replyControl(), OSDP_MFGREP, body), replyDelay(), rate);
+        }
     }
     finishCommand();
 }
@@ -431,6 +451,7 @@ void TReaderSim::processLine(const QString &line)
     }
     const int rate = FLineBaud; // "02BA" is answered at the old rate
     TReply reply;
+    bool write = false;
     bool codeOk = false;
     const int full = line.left(4).toInt(&codeOk, 16);
     const bool hexCode = line.size() >= 4 && codeOk
@@ -449,6 +470,7 @@ void TReaderSim::processLine(const QString &line)
         } else {
             reply = execute(code, QByteArray::fromHex(rest));
         }
+        write = doneOnlyWrite(reply, code, rest);
     }
     const int n = FCommandCount;
     if (FOptions.ReplyCode.contains(n)) {
@@ -457,15 +479,25 @@ void TReaderSim::processLine(const QString &line)
     }
     if (!dropThisReply()) {
         QByteArray bytes;
-        if (!reply.None && !FOptions.DoneOnly.contains(n)) {
+        if (!reply.None && !FOptions.DoneOnly.contains(n) && !write) {
             QString text = replyText(reply);
             if (FOptions.BadData.contains(n))
                 text = text.left(4) + QStringLiteral("G?") + text.mid(4);
+            if (FOptions.LinkFaults.SplitReply.contains(n)) {
+                text.insert(qMin<qsizetype>(FOptions.LinkFaults.SplitReply.value(n), text.size()), QLatin1Char('\n'));
+                emit logLine(QStringLiteral("(a line feed cuts the next reply in two)"));
+            }
             emit logLine(QStringLiteral("> ") + text);
             bytes += text.toLatin1() + "\r\n";
         }
         emit logLine(QStringLiteral("> DONE"));
         bytes += "DONE\r\n";
+        if (FOptions.LinkFaults.ExtraReply.contains(n) && !reply.None) {
+            const TReply extra{false, uint16_t(reply.Code & 0xFFF), FOptions.LinkFaults.ExtraReply.value(n)};
+            emit logLine(QStringLiteral("> (unasked) ") + replyText(extra));
+            emit logLine(QStringLiteral("> DONE"));
+            bytes += replyText(extra).toLatin1() + "\r\nDONE\r\n";
+        }
         send(bytes, replyDelay(), rate);
     }
     finishCommand();
@@ -491,6 +523,13 @@ int TReaderSim::replyDelay()
         FLateUntil = std::max(FLateUntil, FClock.elapsed() + delay);
     }
     return delay;
+}
+
+bool TReaderSim::doneOnlyWrite(const TReply &reply, uint16_t code, const QByteArray &payload) const
+{
+    // Only a write the reader took: a refusal still carries its status.
+    return FOptions.LinkFaults.DoneOnlyWrites && !reply.None && (reply.Code >> 12) == 0
+        && readersim::IsWriteCommand(code, payload);
 }
 
 bool TReaderSim::dropThisReply() const

@@ -119,6 +119,8 @@ private:
     void countCommand(const QString &notation);
     bool dropThisReply() const;
     void finishCommand();
+    // --done-only-writes: whether the answer to this command is "DONE" (ACK) alone.
+    bool doneOnlyWrite(const TReply &reply, uint16_t code, const QByteArray &payload) const;
 
     // `lineBaud`: the rate the reader talked at when it made these bytes (-1 = now).
     void send(const QByteArray &bytes, int delayMs, int lineBaud = -1);
@@ -181,6 +183,7 @@ private:
     qint64 FPaceSent = 0;
     QTimer FPaceTimer;
     QList<QByteArray> FPollReplies; // OSDP: packets waiting for the next POLL (code + data)
+    int FPollCount = 0;              // OSDP polls received (for --poll-silence)
     QTimer FIdTimer;
     QElapsedTimer FIdClock;          // since the schedule started
     qint64 FIdSent = 0;              // scheduled messages sent so far

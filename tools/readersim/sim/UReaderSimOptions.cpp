@@ -256,6 +256,8 @@ bool ParseArguments(const QStringList &args, TReaderSimOptions &o, QString &erro
     switches.insert(BootSwitches(result.Boot));
     withValue.insert(ModuleValueOptions(result.Modules));
     switches.insert(ModuleSwitches(result.Modules));
+    withValue.insert(LinkFaultValueOptions(result.LinkFaults));
+    switches.insert(LinkFaultSwitches(result.LinkFaults));
 
     for (int i = 0; i < args.size(); ++i) {
         QString a = args.at(i);
@@ -417,7 +419,7 @@ Faults
                          "02BA" changes it): when the terminal is set to another rate,
                          both sides hear only garbage, as on a real line
 
-Identification messages
+)") + LinkFaultHelpText() + QStringLiteral(R"(Identification messages
   --id-interval MS       send an identification message every MS milliseconds; the
                          schedule keeps its rate (messages a busy moment held up follow
                          at once)

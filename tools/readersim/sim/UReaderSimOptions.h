@@ -2,6 +2,7 @@
 // Everything that makes one simulated reader differ from another: who it claims to be, how it
 // talks, which faults it plays. The command line of `readersim` fills exactly this struct, and
 // in-process tests fill it by hand, so both ways run the same reader.
+#include "sim/ULinkFaults.h"
 #include "sim/UModuleSim.h"
 #include "sim/UReaderBoot.h"
 
@@ -69,6 +70,8 @@ struct TReaderSimOptions {
     TBootOptions Boot;
     // The Bluetooth and LEGIC modules (module updates).
     TModuleOptions Modules;
+    // Damaged, unasked-for or missing answers.
+    TLinkFaultOptions LinkFaults;
 
     // Bookkeeping.
     QString StateFile;                // configuration store loaded at start, saved on 02F1/02FC
