@@ -118,6 +118,11 @@ bool PrepareRequest(const QUrl &url, QNetworkRequest &request)
     return true;
 }
 
+QString RedirectTrouble(const QUrl &last)
+{
+    return QStringLiteral("the update server redirects in a loop or too often (last to \"%1\")").arg(last.toString());
+}
+
 // One request on its way: redirects only to HTTPS, a time-out over all, the reason of a failure.
 class TRequest {
 public:
@@ -141,12 +146,11 @@ public:
             const QUrl normal = target.adjusted(QUrl::NormalizePathSegments);
             if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
                 Abort(QStringLiteral("the server redirected to \"%1\", which is not HTTPS").arg(target.toString()));
-            } else if (FVisited.contains(normal)) {
-                // Followed on, a loop ends only at the redirect limit, whose answer is the
-                // last redirect's and says nothing of the loop.
-                Abort(QStringLiteral("the update server redirects in a loop (back to \"%1\")").arg(target.toString()));
-            } else if (FVisited.size() > kMaxRedirects) {
-                Abort(QStringLiteral("the update server redirected too often"));
+            } else if (FVisited.contains(normal) || FVisited.size() > kMaxRedirects) {
+                // Followed on, a loop ends only at the redirect limit, with an answer that says
+                // nothing of the loop. (The network layer may report one redirect twice, so a
+                // second sight of an address is a loop or merely too many redirects.)
+                Abort(RedirectTrouble(target));
             } else {
                 FVisited.append(normal);
                 emit FReply->redirectAllowed();
@@ -212,7 +216,7 @@ public:
         } else if ((Status() >= 100 && Status() < 200) || (Status() >= 300 && Status() < 400)) {
             // No final answer: the network layer gave up on a chain of redirects without a word
             // (it reports the interim status it last saw, "100" among them).
-            Fail(QStringLiteral("the update server redirects in a loop or too often (last to \"%1\")").arg(FReply->url().toString()));
+            Fail(RedirectTrouble(FReply->url()));
         } else if (Status() != 0 && Status() != 200) {
             Fail(QStringLiteral("the update server answered %1 %2")
                      .arg(Status())
