@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -137,32 +136,33 @@ bool CheckOutputFile(const QString &path, QString &error)
     return false;
 }
 
-bool WriteFileAtomic(const QString &path, const QByteArray &bytes, QString &error)
+bool WriteFileAtomic(const QString &path, const QByteArray &bytes, QString &error, const TCompleteFileCheck &isComplete)
 {
     if (!CheckOutputFile(path, error))
         return false;
-    QSaveFile f(path);
-    // Each step is checked on its own, with its reason taken at once. A disk that fills up
-    // takes part of a write without an error, and only the next write is refused with the
-    // reason; and commit() forgets a failure of the final flush and says "Unknown error".
-    bool ok = f.open(QIODevice::WriteOnly);
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
-        ok = n > 0;
-        done += ok ? n : 0;
-    }
-    ok = ok && f.flush();
-    QString reason = f.errorString();
-    if (ok) {
-        ok = f.commit();
-        reason = f.errorString();
-    } else {
-        f.cancelWriting();
-    }
-    if (ok)
+    QString reason;
+    if (SaveFileAtomic(path, bytes, reason, isComplete))
         return true;
     error = QStringLiteral("Error: cannot write file \"%1\"\r%2").arg(QDir::toNativeSeparators(path), reason);
     return false;
+}
+
+bool IsCompleteDocument(const QByteArray &bytes)
+{
+    QStringList lines = SplitLinesWin1252(bytes);
+    if (lines.isEmpty() || !IsEncryptedHeader(lines.first()))
+        return false;
+    TAesKey key = DeriveKey(DocumentPassphrase);
+    const bool ok = DecryptLines(lines, key) && FindDamagedLine(lines) < 0;
+    for (QString &line : lines)
+        line.fill(QLatin1Char(' '));
+    return ok;
+}
+
+bool IsCompleteSettingsFile(const QByteArray &bytes)
+{
+    const QStringList lines = SplitLinesWin1252(bytes);
+    return !lines.isEmpty() && !IsEncryptedHeader(lines.first()) && FindDamagedLine(lines) < 0;
 }
 
 bool ReadDocumentLines(const QString &path, QStringList &lines, QString &error, bool *exists)
@@ -210,7 +210,7 @@ bool WriteDocumentLines(const QString &path, QStringList lines, QString &error)
         error = r.error;
         return false;
     }
-    return WriteFileAtomic(path, JoinLinesWin1252(lines), error);
+    return WriteFileAtomic(path, JoinLinesWin1252(lines), error, IsCompleteDocument);
 }
 
 // ---- Documents ----------------------------------------------------------------------------------
@@ -433,7 +433,7 @@ bool TAppSettings::SaveSettings(const QString &path)
         if (c.PutSettings)
             c.PutSettings(ini);
     QString error;
-    if (!WriteFileAtomic(path, JoinLinesWin1252(ini.GetStrings()), error)) {
+    if (!WriteFileAtomic(path, JoinLinesWin1252(ini.GetStrings()), error, IsCompleteSettingsFile)) {
         ShowError(error);
         return false;
     }

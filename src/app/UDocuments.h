@@ -4,8 +4,10 @@
 // A document is one INI text with a section per page, always written protected (the encrypted
 // container with the built-in document key); plain INI documents are still read. The working
 // document and the settings file live in the per-user folder. Every file is written through
-// QSaveFile, so a crash or a kill in the middle of a save leaves the old file or the new one,
-// never a mixture. Text is 8-bit Windows-1252 with CR LF line ends on every platform.
+// SaveFileAtomic, so a crash or a kill in the middle of a save leaves the old file or the new
+// one, never a mixture. Text is 8-bit Windows-1252 with CR LF line ends on every platform.
+#include "util/USaveFile.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,10 +31,16 @@ QString SettingsFileName();     // application folder + product + ".ini"
 QString DefaultDocumentName();  // application folder + product + ".rcf"
 
 // ---- Files
-// Writes `bytes` to `path` atomically (QSaveFile). False with a message in `error` that gives
-// the system's reason (a full disk says so); the old file stays as it was. Only a regular
-// file or a new path is written (CheckOutputFile).
-bool WriteFileAtomic(const QString &path, const QByteArray &bytes, QString &error);
+// Writes `bytes` to `path` atomically (SaveFileAtomic: a new file is readable by its owner
+// only). False with a message in `error` that gives the system's reason (a full disk says
+// so); the old file stays as it was. Only a regular file or a new path is written
+// (CheckOutputFile). With `isComplete`, the finished temporaries that a killed save of `path`
+// left beside it are removed first (SaveLeftovers).
+bool WriteFileAtomic(const QString &path, const QByteArray &bytes, QString &error, const TCompleteFileCheck &isComplete = {});
+// Whether `bytes` are a whole protected document (it decrypts with the document key into
+// document lines), or a whole plain settings file.
+bool IsCompleteDocument(const QByteArray &bytes);
+bool IsCompleteSettingsFile(const QByteArray &bytes);
 // True when `path` is a regular file or does not exist yet; otherwise false with a message
 // (a folder, a device node, a FIFO), so a caller can refuse before it does any work.
 bool CheckOutputFile(const QString &path, QString &error);

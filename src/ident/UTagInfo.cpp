@@ -3,12 +3,9 @@
 #include "util/UTools.h"
 #include "util/UWin1252.h"
 
-// The configuration pages own the customer codes and the ID-source lookup table; a build
-// without them reads identifications with the reader's defaults (see TTagLookups).
-#ifdef ZENTA_HAVE_PAGE_TABLES
+// The configuration pages own the customer codes and the ID-source lookup table.
 #include "pages/UCustCodes.h"
 #include "pages/UIDSources.h"
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -94,11 +91,7 @@ QString TagCustCodeText(uint8_t kind, uint16_t code)
     const auto &f = TagLookups().CustCodeText;
     if (f)
         return f(kind, code);
-#ifdef ZENTA_HAVE_PAGE_TABLES
     return CustCodeText(kind, code);
-#else
-    return QString();
-#endif
 }
 
 uint8_t TagSourceFind(int value)
@@ -106,12 +99,8 @@ uint8_t TagSourceFind(int value)
     const auto &f = TagLookups().IDSourceTableFind;
     if (f)
         return f(value);
-#ifdef ZENTA_HAVE_PAGE_TABLES
     const int found = IDSourceTableFind(value);
     return found >= 0 && found < 16 ? uint8_t(found) : uint8_t(ID_TAG_SOURCE_UNKNOWN);
-#else
-    return value >= 0 && value < 16 ? uint8_t(value) : uint8_t(ID_TAG_SOURCE_UNKNOWN);
-#endif
 }
 
 TTagInfo BytesToTagInfo(const uint8_t *bytes, int count)

@@ -63,9 +63,8 @@ QString TagTypeName(uint8_t typ);
 QString TagIdText(const TTagInfo &tag);
 
 // The program-wide tables that identifications are read with belong to the configuration pages
-// (the customer codes, the ID-source lookup table) and are used where the build has them. A
-// lookup set here takes their place (tests, tools with tables of their own); without either, a
-// badge has no customer text and the lookup table is the reader's default (entry i = i).
+// (the customer codes, the ID-source lookup table). A lookup set here takes their place (tests,
+// tools with tables of their own).
 struct TTagLookups {
     // The text of one customer code ("CF010", "GF007"); empty when it has none.
     std::function<QString(uint8_t kind, uint16_t code)> CustCodeText;

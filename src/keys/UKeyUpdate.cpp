@@ -2,6 +2,7 @@
 
 #include "keys/USecureZero.h"
 #include "util/UPrompts.h"
+#include "util/USaveFile.h"
 #include "util/UTools.h"
 #include "util/UWin1252.h"
 
@@ -10,9 +11,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QStringDecoder>
+#include <cctype>
 #include <cstring>
 
 const std::array<uint8_t, 8> KeyWrapInitialValue = {'V', 'O', 'S', 'K', 0x01, 0x00, 0x00, 0x00};
@@ -191,18 +192,37 @@ bool SaveKeys(const QString &fileName, const TAesKey &wrapKey, const QList<TKeyI
         error = QStringLiteral("Error: cannot write file \"%1\"\rNot a regular file").arg(nativePath(fileName));
         return false;
     }
-    QSaveFile f(fileName);
-    bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
-    QString reason = f.errorString();
-    if (ok) {
-        ok = f.commit();
-        reason = f.errorString();
-    } else {
-        f.cancelWriting();
-    }
+    QString reason;
+    const bool ok = SaveFileAtomic(fileName, bytes, reason, IsCompleteKeyFile);
+    SecureWipe(bytes);
     if (!ok)
         error = QStringLiteral("Error: cannot write file \"%1\"\r%2").arg(nativePath(fileName), reason);
     return ok;
+}
+
+bool IsCompleteKeyFile(const QByteArray &bytes)
+{
+    // "$" and 32 hex digits a line, the last one 16 or 32, each line ended by CR LF.
+    if (bytes.isEmpty() || bytes.size() > kMaxKeyFileSize || !bytes.endsWith("\r\n"))
+        return false;
+    const QList<QByteArray> lines = bytes.left(bytes.size() - 2).split('\n');
+    if (lines.size() > KEY_FILE_MAX_LINES + 1)
+        return false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (i + 1 < lines.size()) {
+            if (!line.endsWith('\r'))
+                return false;
+            line.chop(1);
+        }
+        const qsizetype digits = line.size() - 1;
+        if (!line.startsWith('$') || !(digits == 32 || (digits == 16 && i + 1 == lines.size())))
+            return false;
+        for (qsizetype k = 1; k < line.size(); ++k)
+            if (!std::isxdigit(uchar(line[k])))
+                return false;
+    }
+    return true;
 }
 
 bool ReadKeyFileData(const QString &fileName, QByteArray &data, QString &error)

@@ -79,10 +79,14 @@ QByteArray KeyHexToBytes(const QString &text);
 QByteArray WrapKeys(const TAesKey &wrapKey, const QList<TKeyInfo> &entries);
 // The "$" lines of wrapped data.
 QStringList KeyFileLines(const QByteArray &wrapped);
-// Builds, wraps and writes a key update file atomically (a failed save leaves the old file).
+// Builds, wraps and writes a key update file atomically (a failed save leaves the old file; a
+// new file is readable by its owner only, and what a killed save of it left is removed).
 // True when the file was written; false with a message in `error` when no entry qualifies
 // (empty message) or the file cannot be written (the system's reason).
 bool SaveKeys(const QString &fileName, const TAesKey &wrapKey, const QList<TKeyInfo> &entries, QString &error);
+// Whether `bytes` are a whole key update file as SaveKeys writes it: "$" lines of 32 hex
+// digits (the last one 16 or 32), each ended by CR LF.
+bool IsCompleteKeyFile(const QByteArray &bytes);
 
 // The wrapped data of a file to open: the bytes of every line that starts with "$" and is
 // longer than 2 characters, in order; other lines are passed over. False with a message when

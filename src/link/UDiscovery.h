@@ -14,17 +14,20 @@
 
 class TCommLink;
 
+// The OSDP address every peripheral on the line answers, whatever its own address is.
+constexpr int OSDP_BROADCAST_ADDR = 0x7F;
+
 struct TLinkSettings {
     QString Port;
     TProtocol Protocol = PROT_STANDARD;
     int Baud = 115200;
-    int Address = 0; // OSDP only
+    int Address = 0; // OSDP only; OSDP_BROADCAST_ADDR for a probe of every address at once
 
     bool operator==(const TLinkSettings &o) const
     {
         return Port == o.Port && Protocol == o.Protocol && Baud == o.Baud && (Protocol == PROT_STANDARD || Address == o.Address);
     }
-    // "standard, 115200 baud" / "OSDP, 38400 baud, address 37"
+    // "standard, 115200 baud" / "OSDP, 38400 baud, address 37" / "OSDP, 9600 baud, broadcast"
     QString Text() const;
 };
 
@@ -35,19 +38,46 @@ struct TFoundReader {
     QString Model() const;
 };
 
-// The probes of one port in the order they are tried: `remembered` (when it is for this port or
-// names no port), then standard and OSDP address 0 at 115200 and 9600 baud, then both at the
-// other rates, then the OSDP addresses 1 to 126 rate by rate in the same order. No probe twice.
-QList<TLinkSettings> DiscoveryProbes(const QString &port, const std::optional<TLinkSettings> &remembered = std::nullopt);
+// One probe of the search: the settings and how long it waits for the reader's answer.
+struct TDiscoveryProbe {
+    TLinkSettings Link;
+    int Timeout = 0; // milliseconds
+
+    bool operator==(const TDiscoveryProbe &o) const { return Link == o.Link && Timeout == o.Timeout; }
+};
+
+// How long a reader may take to answer before a probe gives up on it: the quick first pass
+// expects an answer as soon as a reader normally gives one; the patient pass allows what any
+// command of the tool allows.
+constexpr int DiscoveryQuickReaderMs = 60;
+constexpr int DiscoveryPatientReaderMs = 1000;
 
 // How long a probe at `baud` waits for the reply: the bytes of request and reply on the wire
-// plus the time a reader takes to answer.
-int DiscoveryProbeTimeout(int baud);
+// plus `readerMs`, the time the reader is given to answer.
+int DiscoveryProbeTimeout(int baud, int readerMs = DiscoveryQuickReaderMs);
+
+// The probes of one port in the order they are tried, each setting at most once per pass:
+// 1. quick: `remembered` (when it is for this port or names no port), the OSDP broadcast at
+//    every rate (an OSDP reader that answers it is found with one probe per rate), then
+//    standard and OSDP address 0 at 115200 and 9600 baud and at the other rates;
+// 2. patient, the likely settings again for a reader that answers slowly: `remembered`,
+//    standard and OSDP address 0 at 115200 and 9600 baud, standard at the other rates, and
+//    the OSDP broadcast at every rate;
+// 3. quick: the OSDP addresses 1 to 126, rate by rate in the same order.
+// A reader that answers a broadcast makes the search try the addresses at that rate next
+// (TReaderDiscovery::Run); these are not in the list.
+QList<TDiscoveryProbe> DiscoveryProbes(const QString &port, const std::optional<TLinkSettings> &remembered = std::nullopt);
+
+// The OSDP address of the first complete reply packet (address byte with its top bit set, CRC
+// that checks) in `received`; -1 when there is none. OSDP_BROADCAST_ADDR when the reader
+// answered a broadcast under the broadcast address.
+int OsdpReplyAddress(const QByteArray &received);
 
 class TReaderDiscovery {
 public:
-    // Called before every probe with the probes done so far and their total over all ports;
-    // returning false cancels the search (the probe is not sent).
+    // Called before every probe with the probes done so far and their total over all ports
+    // (the total grows when a broadcast answer adds the addresses of its rate); returning false
+    // cancels the search (the probe is not sent).
     std::function<bool(int done, int total, const TLinkSettings &probe)> Progress;
     // A port that cannot be opened: its name and the reason. The search goes on with the next.
     std::function<void(const QString &port, const QString &reason)> PortFailed;

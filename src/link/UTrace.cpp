@@ -46,7 +46,40 @@ QString Printable(const QByteArray &bytes)
     return s;
 }
 
+// Lines of text on this link (masked like commands); the others are packets or raw bytes.
+bool IsLineLink(TTraceLink link) { return link == tlStandard || link == tlModule; }
+
 } // namespace
+
+TTraceLink TraceLinkOf(TProtocol protocol, TBootMode mode)
+{
+    switch (mode) {
+    case bmDFU:
+        return tlBootloader;
+    case bmRN4020:
+    case bmSM6300:
+    case bmSM6300_TRANSPARENT:
+        return tlModule;
+    case bmIDLE:
+        break;
+    }
+    return protocol == PROT_OSDP ? tlOsdp : tlStandard;
+}
+
+QString TraceLinkName(TTraceLink link)
+{
+    switch (link) {
+    case tlOsdp:
+        return QStringLiteral("OSDP");
+    case tlBootloader:
+        return QStringLiteral("BOOT");
+    case tlModule:
+        return QStringLiteral("MODULE");
+    case tlStandard:
+        break;
+    }
+    return QStringLiteral("STANDARD");
+}
 
 int SecretStart(const QString &cmd)
 {
@@ -91,12 +124,12 @@ QByteArray MaskSecretsInOsdpPacket(const QByteArray &packet)
 
 TWireRecord TWireSplitter::Finish(bool sent, const TDirection &d, const QByteArray &bytes)
 {
-    TWireRecord r{d.Time, sent, d.Protocol, bytes};
+    TWireRecord r{d.Time, sent, d.Link, bytes};
     if (!sent)
         return r;
-    if (d.Protocol == PROT_OSDP) {
+    if (d.Link == tlOsdp) {
         r.Bytes = MaskSecretsInOsdpPacket(bytes);
-    } else {
+    } else if (IsLineLink(d.Link)) {
         // A command line: the command without its line end is what may hold a secret.
         qsizetype end = bytes.size();
         while (end > 0 && (bytes[end - 1] == '\r' || bytes[end - 1] == '\n'))
@@ -106,20 +139,28 @@ TWireRecord TWireSplitter::Finish(bool sent, const TDirection &d, const QByteArr
     return r;
 }
 
-QList<TWireRecord> TWireSplitter::Add(qint64 time, bool sent, TProtocol protocol, const QByteArray &bytes)
+QList<TWireRecord> TWireSplitter::Add(qint64 time, bool sent, TTraceLink link, const QByteArray &bytes)
 {
     QList<TWireRecord> out;
     TDirection &d = FDir[sent ? 1 : 0];
-    if (d.Protocol != protocol && !d.Pending.isEmpty()) {
+    if (d.Link != link && !d.Pending.isEmpty()) {
         out.append(Finish(sent, d, d.Pending));
         d.Pending.clear();
     }
-    d.Protocol = protocol;
+    d.Link = link;
+    if (link == tlBootloader) {
+        // Binary frames with no line or packet structure of ours: as the port moved them.
+        if (!bytes.isEmpty()) {
+            d.Time = time;
+            out.append(Finish(sent, d, bytes));
+        }
+        return out;
+    }
     for (char ch : bytes) {
         if (d.Pending.isEmpty())
             d.Time = time;
         d.Pending.append(ch);
-        if (protocol == PROT_OSDP) {
+        if (link == tlOsdp) {
             // Bytes before a start of message form a record of their own when the packet begins.
             if (uint8_t(d.Pending[0]) != OSDP_SOM) {
                 const qsizetype som = d.Pending.indexOf(char(OSDP_SOM));
@@ -180,7 +221,9 @@ bool TTraceFile::Open(const QString &path, QString *error)
     FPcap = QFileInfo(path).suffix().compare(QLatin1String("pcap"), Qt::CaseInsensitive) == 0;
     FFailed = false;
     FSplitter = TWireSplitter();
-    if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // A trace may show a reader's settings and identifications: a new file is the user's alone.
+    if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)) {
         if (error)
             *error = QStringLiteral("cannot write trace file \"%1\": %2").arg(path, FFile->errorString());
         FFile.reset();
@@ -199,11 +242,11 @@ bool TTraceFile::Open(const QString &path, QString *error)
     return true;
 }
 
-void TTraceFile::Add(qint64 time, bool sent, TProtocol protocol, const QByteArray &bytes)
+void TTraceFile::Add(qint64 time, bool sent, TTraceLink link, const QByteArray &bytes)
 {
     if (!IsOpen())
         return;
-    for (const TWireRecord &r : FSplitter.Add(time, sent, protocol, bytes))
+    for (const TWireRecord &r : FSplitter.Add(time, sent, link, bytes))
         Write(r);
 }
 
@@ -212,17 +255,19 @@ void TTraceFile::Write(const TWireRecord &r)
     if (!IsOpen())
         return;
     if (FPcap) {
+        const quint32 length = quint32(r.Bytes.size() + 1);
         struct {
             quint32 sec, usec, incl, orig;
-        } rec{quint32(r.Time / 1000), quint32((r.Time % 1000) * 1000), quint32(r.Bytes.size()), quint32(r.Bytes.size())};
+        } rec{quint32(r.Time / 1000), quint32((r.Time % 1000) * 1000), length, length};
+        const char header = char(PcapHeader(r.Sent, r.Link));
         FFailed |= FFile->write(reinterpret_cast<const char *>(&rec), sizeof rec) != qint64(sizeof rec);
+        FFailed |= FFile->write(&header, 1) != 1;
         FFailed |= FFile->write(r.Bytes) != r.Bytes.size();
         return;
     }
-    const QString body = r.Protocol == PROT_OSDP ? QString::fromLatin1(r.Bytes.toHex(' ').toUpper()) : Printable(r.Bytes);
+    const QString body = IsLineLink(r.Link) ? Printable(r.Bytes) : QString::fromLatin1(r.Bytes.toHex(' ').toUpper());
     const QString line = QStringLiteral("%1 %2 %3 %4\n")
-                             .arg(Stamp(r.Time), QLatin1String(r.Sent ? ">" : "<"),
-                                  QLatin1String(r.Protocol == PROT_OSDP ? "OSDP    " : "STANDARD"), body);
+                             .arg(Stamp(r.Time), QLatin1String(r.Sent ? ">" : "<"), TraceLinkName(r.Link).leftJustified(8), body);
     const QByteArray utf8 = line.toUtf8();
     FFailed |= FFile->write(utf8) != utf8.size();
 }
@@ -245,9 +290,9 @@ bool TTraceFile::Close(QString *error)
 
 // ---------------------------------------------------------------- in memory
 
-void TWireLog::Add(qint64 time, bool sent, TProtocol protocol, const QByteArray &bytes)
+void TWireLog::Add(qint64 time, bool sent, TTraceLink link, const QByteArray &bytes)
 {
-    for (TWireRecord &r : FSplitter.Add(time, sent, protocol, bytes)) {
+    for (TWireRecord &r : FSplitter.Add(time, sent, link, bytes)) {
         FSize += r.Bytes.size();
         FRecords.append(std::move(r));
     }

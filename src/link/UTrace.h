@@ -1,7 +1,7 @@
 #pragma once
 // Traces for support: every byte the tool sent to the reader and received from it, with time
-// stamps, as a pcap file (OSDP packets one per record, standard-protocol lines one per record)
-// or as a text log. A trace never holds a password or a key in clear: those payloads are masked
+// stamps and the side that sent it, as a pcap file (OSDP packets one per record,
+// standard-protocol lines one per record) or as a text log. A trace never holds a password or a key in clear: those payloads are masked
 // before anything is written.
 #include "link/UFraming.h"
 
@@ -22,12 +22,22 @@ QString MaskSecrets(const QString &cmd);
 // its CRC computed again, so a dissector still reads it; other packets come back unchanged.
 QByteArray MaskSecretsInOsdpPacket(const QByteArray &packet);
 
-// One piece of what went over the wire: a whole OSDP packet or standard-protocol line where
-// the bytes allow, else what arrived (bytes outside any packet, a boot mode's frames).
+// The link a piece of traffic travelled on: the reader's two protocols, its bootloader during a
+// firmware update, and a module (Bluetooth, LEGIC) the reader passes bytes through to during a
+// module update. The values are those of a pcap record's header byte (TTraceFile).
+enum TTraceLink : uint8_t { tlStandard = 0, tlOsdp = 1, tlBootloader = 2, tlModule = 3 };
+// The link of a reader link in protocol `protocol` and boot mode `mode`.
+TTraceLink TraceLinkOf(TProtocol protocol, TBootMode mode);
+// "STANDARD", "OSDP", "BOOT", "MODULE".
+QString TraceLinkName(TTraceLink link);
+
+// One piece of what went over the wire: a whole OSDP packet or standard-protocol (or module)
+// line where the bytes allow, else what arrived (bytes outside any packet, a bootloader's frames
+// as the port delivered them).
 struct TWireRecord {
     qint64 Time = 0;  // milliseconds since the epoch
     bool Sent = false;
-    TProtocol Protocol = PROT_STANDARD;
+    TTraceLink Link = tlStandard;
     QByteArray Bytes; // already masked
 };
 
@@ -35,7 +45,7 @@ struct TWireRecord {
 class TWireSplitter {
 public:
     // The records completed by `bytes`; a part of a packet or line waits for the rest.
-    QList<TWireRecord> Add(qint64 time, bool sent, TProtocol protocol, const QByteArray &bytes);
+    QList<TWireRecord> Add(qint64 time, bool sent, TTraceLink link, const QByteArray &bytes);
     // What is still waiting, as records of its own (at the end of a trace).
     QList<TWireRecord> Flush();
 
@@ -43,28 +53,37 @@ private:
     struct TDirection {
         QByteArray Pending;
         qint64 Time = 0;
-        TProtocol Protocol = PROT_STANDARD;
+        TTraceLink Link = tlStandard;
     };
     TDirection FDir[2];
     static TWireRecord Finish(bool sent, const TDirection &d, const QByteArray &bytes);
 };
 
-// A trace file being written. The format follows the file name: ".pcap" gives a pcap file
-// (link type USER0, 147: one OSDP packet or one standard-protocol line per record), anything
-// else a text log with one record a line.
+// A trace file being written, created readable by its owner only. The format follows the file
+// name: ".pcap" gives a pcap file, anything else a text log with one record a line
+// ("time > LINK bytes", ">" sent by the tool, "<" received from the reader).
+//
+// pcap: link type USER0 (147); every record begins with one header byte, then the record's
+// bytes (one OSDP packet, one line, or a bootloader's bytes as they came):
+//   bit 7     1 = sent by the tool to the reader, 0 = received from the reader
+//   bits 0-6  the link (TTraceLink): 0 standard, 1 OSDP, 2 bootloader, 3 module pass-through
 class TTraceFile {
 public:
     ~TTraceFile();
-    // Creates `path` (an existing regular file is replaced); false with the reason when it cannot.
+    // Creates `path` (an existing regular file is replaced and keeps its mode); false with the
+    // reason when it cannot.
     bool Open(const QString &path, QString *error = nullptr);
     bool IsOpen() const { return FFile && FFile->isOpen(); }
     // Bytes as the port wrote or delivered them.
-    void Add(qint64 time, bool sent, TProtocol protocol, const QByteArray &bytes);
+    void Add(qint64 time, bool sent, TTraceLink link, const QByteArray &bytes);
     // Records as TWireSplitter made them.
     void Write(const TWireRecord &record);
     // Writes what is pending and closes; false when the file could not be written completely.
     bool Close(QString *error = nullptr);
     static constexpr quint32 PcapLinkType = 147; // LINKTYPE_USER0
+    static constexpr uint8_t PcapSentFlag = 0x80; // in the header byte of a record
+    // The header byte of a pcap record.
+    static uint8_t PcapHeader(bool sent, TTraceLink link) { return uint8_t((sent ? PcapSentFlag : 0) | link); }
 
 private:
     std::unique_ptr<QFile> FFile;
@@ -78,7 +97,7 @@ private:
 class TWireLog {
 public:
     explicit TWireLog(qsizetype capacity = 4 * 1024 * 1024) : FCapacity(capacity) {}
-    void Add(qint64 time, bool sent, TProtocol protocol, const QByteArray &bytes);
+    void Add(qint64 time, bool sent, TTraceLink link, const QByteArray &bytes);
     // Every record kept, the part-packets still waiting included.
     QList<TWireRecord> Records() const;
     void Clear();

@@ -7,6 +7,7 @@
 #include "util/UVersionInfo.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 const char *const DefaultUpdateServer = "https://www.orvan.example";
 
@@ -39,8 +41,16 @@ constexpr qint64 kMaxInstaller = qint64(1) << 30;
 constexpr int kMaxRedirects = 5;
 
 QString gLastError;
+bool gDownloadCancelled = false;
 
 void Fail(const QString &why) { gLastError = why; }
+
+const QString kCancelled = QStringLiteral("the download was cancelled");
+
+struct UpdateConfigLimits {
+    qint64 BaseMs;
+    qint64 MinRate;
+};
 
 QString CaFileInForce()
 {
@@ -108,6 +118,11 @@ bool PrepareRequest(const QUrl &url, QNetworkRequest &request)
     return true;
 }
 
+QString RedirectTrouble(const QUrl &last)
+{
+    return QStringLiteral("the update server redirects in a loop or too often (last to \"%1\")").arg(last.toString());
+}
+
 // One request on its way: redirects only to HTTPS, a time-out over all, the reason of a failure.
 class TRequest {
 public:
@@ -125,13 +140,20 @@ public:
     void Start(QNetworkReply *reply)
     {
         FReply = reply;
+        FVisited = {reply->url().adjusted(QUrl::NormalizePathSegments)};
         QObject::connect(reply, &QNetworkReply::redirected, reply, [this](const QUrl &to) {
             const QUrl target = FReply->url().resolved(to);
-            if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
-                emit FReply->redirectAllowed();
+            const QUrl normal = target.adjusted(QUrl::NormalizePathSegments);
+            if (target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+                Abort(QStringLiteral("the server redirected to \"%1\", which is not HTTPS").arg(target.toString()));
+            } else if (FVisited.contains(normal) || FVisited.size() > kMaxRedirects) {
+                // Followed on, a loop ends only at the redirect limit, with an answer that says
+                // nothing of the loop. (The network layer may report one redirect twice, so a
+                // second sight of an address is a loop or merely too many redirects.)
+                Abort(RedirectTrouble(target));
             } else {
-                FRefused = QStringLiteral("the server redirected to \"%1\", which is not HTTPS").arg(target.toString());
-                FReply->abort();
+                FVisited.append(normal);
+                emit FReply->redirectAllowed();
             }
         });
         QObject::connect(reply, &QNetworkReply::sslErrors, reply, [this](const QList<QSslError> &errors) {
@@ -191,6 +213,10 @@ public:
                      .arg(FSslErrors.isEmpty() ? FReply->errorString() : FSslErrors));
         } else if (error == QNetworkReply::TooManyRedirectsError) {
             Fail(QStringLiteral("the update server redirected too often"));
+        } else if ((Status() >= 100 && Status() < 200) || (Status() >= 300 && Status() < 400)) {
+            // No final answer: the network layer gave up on a chain of redirects without a word
+            // (it reports the interim status it last saw, "100" among them).
+            Fail(RedirectTrouble(FReply->url()));
         } else if (Status() != 0 && Status() != 200) {
             Fail(QStringLiteral("the update server answered %1 %2")
                      .arg(Status())
@@ -207,6 +233,7 @@ public:
 
 private:
     QPointer<QNetworkReply> FReply;
+    QList<QUrl> FVisited;  // the request's address and every redirect followed
     QString FRefused;
     QString FSslErrors;
     bool FTimedOut = false;
@@ -291,6 +318,27 @@ QString OwnVersion()
     return UpdateConfig().OwnVersion.isEmpty() ? TVersionInfo().FileVersion() : UpdateConfig().OwnVersion;
 }
 
+QString ServerTextForDisplay(const QString &text)
+{
+    constexpr int kMax = 64;
+    QString shown;
+    int chars = 0;
+    for (QChar c : text) {
+        if (chars == kMax) {
+            shown += QStringLiteral("...");
+            break;
+        }
+        ++chars;
+        if (c.isPrint() && !c.isSurrogate())
+            shown += c;
+        else if (c.unicode() < 0x100)
+            shown += QStringLiteral("<%1>").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return shown;
+}
+
 int VersionValue(const QString &text)
 {
     int major = 0;
@@ -331,7 +379,7 @@ int CheckSoftwareVersion()
         return 2;
     const int result = CompareVersions(own, published);
     if (result == 2)
-        Fail(QStringLiteral("the published version \"%1\" cannot be read").arg(published));
+        Fail(QStringLiteral("the published version \"%1\" cannot be read").arg(ServerTextForDisplay(published)));
     return result;
 }
 
@@ -354,9 +402,10 @@ QString GetPublishedVersion()
     return text;
 }
 
-bool DownloadSoftwareUpdate(const QString &target)
+bool DownloadSoftwareUpdate(const QString &target, const TDownloadControl &control)
 {
     gLastError.clear();
+    gDownloadCancelled = false;
     const QString name = QFileInfo(target).fileName();
     QUrl url;
     QNetworkRequest request;
@@ -374,6 +423,7 @@ bool DownloadSoftwareUpdate(const QString &target)
     QNetworkReply *reply = manager.get(request);
     r.Start(reply);
     qint64 received = 0;
+    qint64 announced = -1;
     auto take = [&] {
         // Only the body of the final "200" answer goes into the file.
         if (r.Status() != 200)
@@ -389,25 +439,58 @@ bool DownloadSoftwareUpdate(const QString &target)
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (r.Status() == 200 && length.isValid() && length.toLongLong() > kMaxInstaller)
+        if (r.Status() != 200 || !length.isValid())
+            return;
+        announced = length.toLongLong();
+        if (announced > kMaxInstaller)
             r.Abort(QStringLiteral("the installer is larger than any installer of this program"));
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+
+    // The whole download's limit, Cancel and the progress, looked at while the transfer waits.
+    const UpdateConfigLimits limits{UpdateConfig().DownloadBaseTimeout, std::max(UpdateConfig().DownloadMinRate, 1)};
+    QElapsedTimer clock;
+    clock.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, reply, [&] {
+        if (control.Cancelled && control.Cancelled()) {
+            gDownloadCancelled = true;
+            r.Abort(kCancelled);
+            return;
+        }
+        const qint64 basis = std::max(announced, received);
+        const qint64 allowed = limits.BaseMs + basis * 1000 / limits.MinRate;
+        if (clock.elapsed() > allowed) {
+            r.Abort(QStringLiteral("the installer did not arrive in time (%1 of %2 bytes in %3 s)")
+                        .arg(received)
+                        .arg(announced >= 0 ? QString::number(announced) : QStringLiteral("an unknown number of"))
+                        .arg(clock.elapsed() / 1000));
+            return;
+        }
+        if (control.Progress)
+            control.Progress(received, announced);
+    });
+    watch.start(100);
     r.Wait(0);
+    watch.stop();
     if (!r.Succeeded()) {
         file.cancelWriting();
         return false;
     }
     take();
-    // The announced length is the only proof that the body arrived whole.
+    // Only a body that is provably whole is an installer: its announced length arrived, or
+    // (chunked transfer, HTTP/1.1) the terminating chunk did, without which the reply would
+    // have ended with an error above.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!length.isValid()) {
+    const bool chunked = reply->rawHeader("Transfer-Encoding").trimmed().toLower().endsWith("chunked");
+    if (length.isValid()) {
+        if (received != length.toLongLong()) {
+            Fail(QStringLiteral("the installer arrived incomplete (%1 of %2 bytes)").arg(received).arg(length.toLongLong()));
+            file.cancelWriting();
+            return false;
+        }
+    } else if (!chunked) {
         Fail(QStringLiteral("the update server did not announce the installer's length"));
-        file.cancelWriting();
-        return false;
-    }
-    if (received != length.toLongLong()) {
-        Fail(QStringLiteral("the installer arrived incomplete (%1 of %2 bytes)").arg(received).arg(length.toLongLong()));
         file.cancelWriting();
         return false;
     }
@@ -416,12 +499,16 @@ bool DownloadSoftwareUpdate(const QString &target)
         file.cancelWriting();
         return false;
     }
+    if (control.Progress)
+        control.Progress(received, received);
     if (!file.commit()) {
         Fail(QStringLiteral("cannot write \"%1\": %2").arg(QDir::toNativeSeparators(target), file.errorString()));
         return false;
     }
     return true;
 }
+
+bool LastDownloadCancelled() { return gDownloadCancelled; }
 
 bool StartInstaller(const QString &path)
 {

@@ -36,6 +36,12 @@ struct TUpdateConfig {
     int ReportTimeout = 5000;
     // Longest pause in a transfer (connecting included), in milliseconds.
     int StallTimeout = 20000;
+    // The installer download as a whole may take DownloadBaseTimeout milliseconds plus one
+    // second for every DownloadMinRate bytes of its announced length (of the bytes received so
+    // far, when the server announces none): a server that trickles a byte now and then never
+    // stalls, but cannot hold the user up for ever.
+    int DownloadBaseTimeout = 60000;
+    int DownloadMinRate = 4096;
     // The version compared with the published one; empty: the program's version information.
     QString OwnVersion;
     // Opens a file with the desktop's handler; the GUI sets it. Empty: nothing can be opened.
@@ -65,6 +71,10 @@ QString InstallerName();
 QString UpdateServerUrl();
 // The own version text (UpdateConfig().OwnVersion, else "FileVersion" of the version information).
 QString OwnVersion();
+// A text from the server as it may be shown on a terminal or in a message: characters that are
+// not printable (escape sequences, other control and format characters) become "<1B>" and the
+// like, and a text longer than 64 characters is cut with "...".
+QString ServerTextForDisplay(const QString &text);
 // Major × 100 + minor of a version text read with "%d.%d"; -1 when it has fewer than two numbers.
 int VersionValue(const QString &text);
 // 0 when `published` is newer than `own`, 1 when `own` is at least as new, 2 when either
@@ -76,9 +86,19 @@ int CompareVersions(const QString &own, const QString &published);
 int CheckSoftwareVersion();
 // The published version text (white space trimmed), empty on any failure.
 QString GetPublishedVersion();
+// What a caller sees of a download and how it stops one.
+struct TDownloadControl {
+    // Called now and then with the bytes received and the announced length (-1: none).
+    std::function<void(qint64 received, qint64 total)> Progress;
+    // Asked now and then (also while nothing arrives); true ends the download at once.
+    std::function<bool()> Cancelled;
+};
 // Downloads the installer named by the file name of `target` into `target`. True only when the
-// whole body arrived; otherwise nothing new is left at `target`.
-bool DownloadSoftwareUpdate(const QString &target);
+// whole body arrived: as long as its announced Content-Length, or every chunk up to the
+// terminating one of a chunked reply. Otherwise nothing new is left at `target`.
+bool DownloadSoftwareUpdate(const QString &target, const TDownloadControl &control = {});
+// Whether the last download ended because TDownloadControl::Cancelled asked for it.
+bool LastDownloadCancelled();
 // Opens the file with the desktop's handler; false when it does not exist or cannot be opened.
 bool StartInstaller(const QString &path);
 // The usage report of the identified reader with the pages' usage texts; true when the server

@@ -23,6 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 
 using namespace updatetest;
@@ -181,6 +184,44 @@ private slots:
         QVERIFY(QDir(temp.path()).isEmpty());
         QVERIFY(form.isVisible());
         QCOMPARE(prompts->busy, 0);
+    }
+
+    // A slow download shows its progress and can be cancelled: nothing is left, nothing is
+    // started, and no error follows what the user chose.
+    void downloadCancelled()
+    {
+        server->Routes.insert("/uploads/Software/" + VersionFileName().toLatin1(), Text("1.1"));
+        TTestRoute slow = Text(QByteArray(20000, 'z'));
+        slow.TrickleMs = 20;
+        server->Routes.insert(InstallerPath(), slow);
+        TFormMain form;
+        wire(form);
+        form.FormCreate({});
+        form.AutoUpdateTimer->stop();
+        form.show();
+        prompts->answerMessage(mrYes);
+        int progressMax = -1;
+        QTimer cancel;
+        connect(&cancel, &QTimer::timeout, &form, [&] {
+            auto *progress = form.findChild<QProgressDialog *>(QStringLiteral("DownloadProgress"));
+            if (!progress || !progress->isVisible() || progress->maximum() <= 0)
+                return;
+            progressMax = progress->maximum();
+            cancel.stop();
+            QPushButton *button = progress->findChild<QPushButton *>();
+            QVERIFY(button);
+            QCOMPARE(button->text(), QStringLiteral("Cancel"));
+            button->click();
+        });
+        cancel.start(50);
+        form.mnuCheckUpdate->trigger();
+        QCOMPARE(prompts->messageTexts(), QStringList{kOffer});
+        QCOMPARE(progressMax, 20000 / 1024 + 1);
+        QVERIFY(opened.isEmpty());
+        QVERIFY(QDir(temp.path()).isEmpty());
+        QVERIFY(form.isVisible());
+        QCOMPARE(prompts->busy, 0);
+        QVERIFY(!form.findChild<QProgressDialog *>(QStringLiteral("DownloadProgress")));
     }
 
     // The check the user asked for shows the hourglass while it waits; the one at start does not.

@@ -5,10 +5,8 @@
 #include "ident/UTagInfo.h"
 #include "util/UTools.h"
 
-#ifdef ZENTA_HAVE_PAGE_TABLES
 #include "pages/UCustCodes.h"
 #include "pages/UIDSources.h"
-#endif
 
 namespace {
 
@@ -200,7 +198,6 @@ private slots:
     // A badge's customer code and a message's source go through the pages' own tables.
     void programTables()
     {
-#ifdef ZENTA_HAVE_PAGE_TABLES
         QCOMPARE(FromHex("054E" "040000" "0000" "0000000001").description, QStringLiteral("ORVAN QB CF881 - 00001"));
         QCOMPARE(FromHex("054E" "0615A5" "0000" "0000000001").description, QStringLiteral("ORVAN QB DF0105 - 00001"));
         const auto saved = IDSourceTable;
@@ -210,9 +207,6 @@ private slots:
         IDSourceTable = saved;
         QCOMPARE(found, int(ID_TAG_SOURCE_MIFARE));
         QCOMPARE(gone, 255);
-#else
-        QSKIP("this build has no customer-code and ID-source tables");
-#endif
     }
 
     // Without the pages' table the lookup is the reader's default (entry i = i); with it, the

@@ -9,6 +9,8 @@
 #include <QSslSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -145,11 +147,42 @@ void THttpsTestServer::Answer(QTcpSocket *socket, const TTestRequest &request)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(route.Status) + ' ' + route.Reason + "\r\n";
     for (const auto &[name, value] : route.Headers)
         out += name + ": " + value + "\r\n";
-    if (route.Announced != -2)
+    if (route.Chunked)
+        out += "Transfer-Encoding: chunked\r\n";
+    else if (route.Announced != -2)
         out += "Content-Length: " + QByteArray::number(route.Announced == -1 ? route.Body.size() : route.Announced) + "\r\n";
     out += "Connection: close\r\n\r\n";
-    out += route.SendOnly >= 0 ? route.Body.left(route.SendOnly) : route.Body;
+    const QByteArray body = route.SendOnly >= 0 ? route.Body.left(route.SendOnly) : route.Body;
+    QByteArray payload;
+    if (route.Chunked) {
+        for (qsizetype at = 0; at < body.size(); at += 4096) {
+            const QByteArray chunk = body.mid(at, 4096);
+            payload += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        if (route.SendOnly < 0)
+            payload += "0\r\n\r\n";
+    } else {
+        payload = body;
+    }
+    if (route.TrickleMs <= 0) {
+        socket->write(out + payload);
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
     socket->write(out);
     socket->flush();
-    socket->disconnectFromHost();
+    // One byte at a time until the body is out or the client gave up.
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, payload, sent] {
+        if (*sent >= payload.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(payload.mid((*sent)++, 1));
+        socket->flush();
+    });
+    timer->start(route.TrickleMs);
 }

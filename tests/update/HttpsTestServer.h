@@ -31,6 +31,11 @@ struct TTestRoute {
     qint64 SendOnly = -1;
     // Read the request and never answer.
     bool Hang = false;
+    // "Transfer-Encoding: chunked" (no Content-Length): the body in chunks of 4096 bytes and
+    // the terminating chunk, unless SendOnly cuts the body (then no terminator follows).
+    bool Chunked = false;
+    // Send the body one byte every TrickleMs milliseconds (0: at once).
+    int TrickleMs = 0;
 };
 
 struct TTestRequest {

@@ -57,17 +57,21 @@ private slots:
     }
 
     // The build's own version is 1.0.0 (the top CMakeLists.txt).
+    // The server's text reaches the terminal only as printable characters.
     void check_data()
     {
         QTest::addColumn<QByteArray>("published");
+        QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("available");
-        QTest::newRow("up to date") << QByteArray("1.0\n") << "no";
-        QTest::newRow("newer version") << QByteArray("1.01\r\n") << "yes";
-        QTest::newRow("older version") << QByteArray("0.99") << "no";
+        QTest::newRow("up to date") << QByteArray("1.0\n") << "1.0" << "no";
+        QTest::newRow("newer version") << QByteArray("1.01\r\n") << "1.01" << "yes";
+        QTest::newRow("older version") << QByteArray("0.99") << "0.99" << "no";
+        QTest::newRow("escape sequences") << QByteArray("1.0\x1B[2J\x1B]0;owned\x07") << "1.0<1B>[2J<1B>]0;owned<07>" << "no";
     }
     void check()
     {
         QFETCH(QByteArray, published);
+        QFETCH(QString, shown);
         QFETCH(QString, available);
         server->Routes.insert(VersionPath(), Text(published));
         TUpdateEnv env(server->BaseUrl(), ServerCert().CertFile);
@@ -77,8 +81,10 @@ private slots:
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0].simplified(), QStringLiteral("Own version: 1.0.0"));
-        QCOMPARE(lines[1].simplified(), QStringLiteral("Published version: ") + QString::fromLatin1(published.trimmed()));
+        QCOMPARE(lines[1].simplified(), QStringLiteral("Published version: ") + shown);
         QCOMPARE(lines[2].simplified(), QStringLiteral("Update available: ") + available);
+        for (QChar c : r.out)
+            QVERIFY2(c == QLatin1Char('\n') || c.isPrint(), qPrintable(QString::number(c.unicode(), 16)));
     }
 
     void checkFails_data()
@@ -89,12 +95,13 @@ private slots:
         QTest::newRow("untrusted certificate") << 1 << "certificate is not trusted";
         QTest::newRow("plain HTTP address") << 2 << "does not begin with https://";
         QTest::newRow("unreadable version") << 3 << "cannot be read";
+        QTest::newRow("unreadable version with escape sequences") << 4 << "\"<1B>]0;owned<07>latest\" cannot be read";
     }
     void checkFails()
     {
         QFETCH(int, how);
         QFETCH(QString, reason);
-        server->Routes.insert(VersionPath(), Text(how == 3 ? "latest" : "1.0"));
+        server->Routes.insert(VersionPath(), Text(how == 3 ? "latest" : how == 4 ? "\x1B]0;owned\x07latest" : "1.0"));
         QString url = server->BaseUrl();
         QString ca = ServerCert().CertFile;
         if (how == 0)
@@ -110,6 +117,7 @@ private slots:
         QVERIFY2(r.err.startsWith(QLatin1String("Error: software update check failed")), qPrintable(r.err));
         QVERIFY2(r.err.contains(reason), qPrintable(r.err));
         QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY(!r.err.contains(QChar(0x1B)));
     }
 
     void download()

@@ -303,6 +303,35 @@ private slots:
         }
     }
 
+    // A redirect back to an address already asked is a loop, and says so; a long chain ends
+    // at the limit and says that.
+    void redirectLoops_data()
+    {
+        QTest::addColumn<QStringList>("chain"); // each path redirects to the next; the last back to the one named
+        QTest::addColumn<QString>("error");
+        QTest::newRow("to itself") << QStringList{} << "redirects in a loop";
+        QTest::newRow("two addresses") << QStringList{"/b"} << "redirects in a loop";
+        QTest::newRow("three addresses") << QStringList{"/b", "/c"} << "redirects in a loop";
+        QTest::newRow("too long a chain") << QStringList{"/b", "/c", "/d", "/e", "/f", "/g", "/h", "/i"} << "too often";
+    }
+    void redirectLoops()
+    {
+        QFETCH(QStringList, chain);
+        QFETCH(QString, error);
+        const bool loop = error.contains(QLatin1String("loop"));
+        QStringList paths{QString::fromLatin1(VersionPath())};
+        paths += chain;
+        for (int i = 0; i < paths.size(); ++i) {
+            const QString next = i + 1 < paths.size() ? paths[i + 1] : (loop ? paths[0] : QStringLiteral("/end"));
+            server->Routes.insert(paths[i].toLatin1(), RedirectTo(server->BaseUrl() + next));
+        }
+        server->Routes.insert("/end", Text("1.0"));
+        TUpdateEnv env(server->BaseUrl(), ServerCert().CertFile);
+        QCOMPARE(CheckSoftwareVersion(), 2);
+        QVERIFY2(LastUpdateError().contains(error), qPrintable(LastUpdateError()));
+        QVERIFY2(!LastUpdateError().contains(QLatin1String("answered")), qPrintable(LastUpdateError()));
+    }
+
     // A server that takes the request and never answers: the check gives up after its
     // time-out, and the program's event loop ran all the while (the window would repaint).
     void silentServerTimesOutWithoutFreezing()
@@ -324,9 +353,19 @@ private slots:
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
     }
 
+    // A whole body: as long as announced, or (HTTP/1.1 chunked) up to its terminating chunk.
+    void download_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("announced length") << false;
+        QTest::newRow("chunked") << true;
+    }
     void download()
     {
-        server->Routes.insert(InstallerPath(), Text(InstallerBody()));
+        QFETCH(bool, chunked);
+        TTestRoute route = Text(InstallerBody());
+        route.Chunked = chunked;
+        server->Routes.insert(InstallerPath(), route);
         TUpdateEnv env(server->BaseUrl(), ServerCert().CertFile);
         QTemporaryDir dir;
         const QString target = dir.filePath(InstallerName());
@@ -344,11 +383,17 @@ private slots:
         QTest::addColumn<qint64>("announced");
         QTest::addColumn<qint64>("sendOnly");
         QTest::addColumn<QString>("error");
-        QTest::newRow("truncated") << 200 << qint64(-1) << qint64(150000) << "";
-        QTest::newRow("truncated to nothing") << 200 << qint64(-1) << qint64(0) << "";
-        QTest::newRow("no length announced") << 200 << qint64(-2) << qint64(-1) << "did not announce the installer's length";
-        QTest::newRow("not found") << 404 << qint64(-1) << qint64(-1) << "answered 404";
-        QTest::newRow("larger than any installer") << 200 << (qint64(1) << 31) << qint64(1000) << "larger than any installer";
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("truncated") << 200 << qint64(-1) << qint64(150000) << "" << false;
+        QTest::newRow("truncated to nothing") << 200 << qint64(-1) << qint64(0) << "" << false;
+        QTest::newRow("Content-Length 0") << 200 << qint64(0) << qint64(-1) << "empty installer" << false;
+        QTest::newRow("no length announced") << 200 << qint64(-2) << qint64(-1) << "did not announce the installer's length" << false;
+        QTest::newRow("not found") << 404 << qint64(-1) << qint64(-1) << "answered 404" << false;
+        QTest::newRow("larger than any installer") << 200 << (qint64(1) << 31) << qint64(1000) << "larger than any installer" << false;
+        // The connection closes cleanly, but the terminating chunk never came.
+        QTest::newRow("chunked, cut inside a chunk") << 200 << qint64(-2) << qint64(150000) << "" << true;
+        QTest::newRow("chunked, cut between chunks") << 200 << qint64(-2) << qint64(36 * 4096) << "" << true;
+        QTest::newRow("chunked, nothing") << 200 << qint64(-2) << qint64(-1) << "empty installer" << true;
     }
     void downloadFailsLeavingNothing()
     {
@@ -356,7 +401,9 @@ private slots:
         QFETCH(qint64, announced);
         QFETCH(qint64, sendOnly);
         QFETCH(QString, error);
-        TTestRoute route = Text(InstallerBody());
+        QFETCH(bool, chunked);
+        TTestRoute route = Text(QTest::currentDataTag() == QLatin1String("chunked, nothing") ? QByteArray() : InstallerBody());
+        route.Chunked = chunked;
         route.Status = status;
         route.Reason = status == 200 ? "OK" : "Not Found";
         route.Announced = announced;
@@ -381,6 +428,64 @@ private slots:
         QVERIFY(!DownloadSoftwareUpdate(target));
         QCOMPARE(ReadAll(target), QByteArray("older installer"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{InstallerName()});
+    }
+
+    // A server that sends a byte now and then never stalls the transfer; the whole download
+    // still ends, after a time in proportion to the announced length (to what arrived, when
+    // none is announced). A body that comes at a fair pace is not held to the same few seconds.
+    void downloadOverallLimit_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("announced length") << false;
+        QTest::newRow("chunked") << true;
+    }
+    void downloadOverallLimit()
+    {
+        QFETCH(bool, chunked);
+        UpdateConfig().DownloadBaseTimeout = 300;
+        UpdateConfig().DownloadMinRate = 4000;
+        TTestRoute trickle = Text(QByteArray(2000, 'x'));
+        trickle.Chunked = chunked;
+        trickle.TrickleMs = 20;
+        server->Routes.insert(InstallerPath(), trickle);
+        TUpdateEnv env(server->BaseUrl(), ServerCert().CertFile);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(InstallerName());
+        QVERIFY(!DownloadSoftwareUpdate(target));
+        QVERIFY2(LastUpdateError().contains(QLatin1String("did not arrive in time")), qPrintable(LastUpdateError()));
+        QVERIFY(!LastDownloadCancelled());
+        QVERIFY(QDir(dir.path()).isEmpty());
+
+        TTestRoute fair = Text(InstallerBody());
+        fair.Chunked = chunked;
+        server->Routes.insert(InstallerPath(), fair);
+        QVERIFY2(DownloadSoftwareUpdate(target), qPrintable(LastUpdateError()));
+        QCOMPARE(ReadAll(target), InstallerBody());
+    }
+
+    // Cancel ends a download at once, while nothing arrives as well, and leaves nothing; the
+    // progress shows the announced length.
+    void downloadCancelled()
+    {
+        TTestRoute trickle = Text(QByteArray(5000, 'x'));
+        trickle.TrickleMs = 20;
+        server->Routes.insert(InstallerPath(), trickle);
+        TUpdateEnv env(server->BaseUrl(), ServerCert().CertFile);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(InstallerName());
+        qint64 lastReceived = -1;
+        qint64 lastTotal = 0;
+        TDownloadControl control;
+        control.Progress = [&](qint64 received, qint64 total) {
+            lastReceived = received;
+            lastTotal = total;
+        };
+        control.Cancelled = [&] { return lastReceived >= 10; };
+        QVERIFY(!DownloadSoftwareUpdate(target, control));
+        QVERIFY(LastDownloadCancelled());
+        QVERIFY2(LastUpdateError().contains(QLatin1String("cancelled")), qPrintable(LastUpdateError()));
+        QCOMPARE(lastTotal, qint64(5000));
+        QVERIFY(QDir(dir.path()).isEmpty());
     }
 
     void startInstaller()

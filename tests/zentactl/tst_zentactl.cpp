@@ -4,6 +4,10 @@
 #include "LinkTestKit.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 
 namespace {
 
@@ -155,6 +159,123 @@ private slots:
         // "read" writes the document named with -o and takes no FILE argument.
         if (verb == QLatin1String("read"))
             QVERIFY(!r.out.contains(QLatin1String("Arguments:")));
+    }
+
+    // The option tables of every verb's help: each description reads on from its first line,
+    // its continuation lines indented to the column where it began (the long --trace text
+    // among them), and nothing wider than 80 columns.
+    void helpTables()
+    {
+        const TToolRun all = run({"help"});
+        QStringList verbs;
+        static const QRegularExpression verbLine(QStringLiteral("^  ([a-z]+) +\\S"));
+        for (const QString &line : all.out.split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = verbLine.match(line);
+            if (m.hasMatch())
+                verbs << m.captured(1);
+        }
+        QVERIFY2(verbs.size() >= 10, qPrintable(all.out));
+        int traces = 0;
+        for (const QString &verb : verbs) {
+            const TToolRun r = run({verb, "--help"});
+            QCOMPARE(r.exitCode, 0);
+            const QStringList lines = r.out.split(QLatin1Char('\n'));
+            bool inTable = false;
+            int column = -1;
+            QString entry;
+            QStringList texts;
+            for (const QString &line : lines) {
+                QVERIFY2(line.size() <= 80, qPrintable(verb + QStringLiteral(": ") + line));
+                if (line == QLatin1String("Options:") || line == QLatin1String("Arguments:")) {
+                    inTable = true;
+                    continue;
+                }
+                if (line.trimmed().isEmpty()) {
+                    inTable = false;
+                    continue;
+                }
+                if (!inTable)
+                    continue;
+                QVERIFY2(line.startsWith(QLatin1String("  ")), qPrintable(verb + QStringLiteral(": ") + line));
+                const qsizetype first = line.indexOf(QRegularExpression(QStringLiteral("\\S")));
+                if (first == 2) {
+                    if (!entry.isEmpty())
+                        texts << entry;
+                    const qsizetype gap = line.indexOf(QLatin1String("  "), first);
+                    QVERIFY2(gap > 0, qPrintable(verb + QStringLiteral(": ") + line));
+                    column = int(line.indexOf(QRegularExpression(QStringLiteral("\\S")), gap));
+                    entry = line;
+                } else {
+                    QCOMPARE(int(first), column);
+                    entry += QLatin1Char(' ') + line.trimmed();
+                }
+            }
+            texts << entry;
+            for (const QString &t : texts) {
+                if (!t.trimmed().startsWith(QLatin1String("--trace")))
+                    continue;
+                ++traces;
+                QVERIFY2(t.simplified().contains(QLatin1String("Write every byte sent and received, with time stamps, to FILE: a pcap "
+                                                                "file when its name ends in .pcap, else a text log.")),
+                         qPrintable(verb + QStringLiteral(": ") + t));
+            }
+        }
+        QVERIFY(traces >= 5);
+    }
+
+    // An identification whose number is not whole bytes of hex digits is marked invalid with
+    // the digits as they came, not shown as the bytes a lenient reading makes of it.
+    void watchMarksInvalidNumbers_data()
+    {
+        QTest::addColumn<QString>("line");    // after the default prefix "4005", source 05, type 00
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("whole bytes") << "04A1B2C3" << true << "04 A1 B2 C3";
+        QTest::newRow("odd number of digits") << "04A1B" << false << "invalid: 04A1B";
+        QTest::newRow("not hex") << "04G1" << false << "invalid: 04G1";
+        QTest::newRow("three digits") << "ABC" << false << "invalid: ABC";
+    }
+    void watchMarksInvalidNumbers()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, valid);
+        QFETCH(QString, id);
+        TReaderSimProcess sim;
+        QString error;
+        QVERIFY2(sim.start({"--type", "9"}, &error), qPrintable(error));
+        for (bool json : {false, true}) {
+            QProcess watch;
+            QStringList args{"watch", "--port", sim.device(), "--seconds", "30"};
+            if (json)
+                args << "--json";
+            watch.start(ToolProgram(QStringLiteral("zentactl")), args);
+            QVERIFY(watch.waitForStarted());
+            QString err;
+            QVERIFY(waitFor([&] {
+                err += QString::fromUtf8(watch.readAllStandardError());
+                return err.contains(QStringLiteral("Watching"));
+            }, 10000));
+            sim.process().write(QStringLiteral("line 40050500%1\n").arg(line).toLatin1());
+            QString out;
+            QVERIFY(waitFor([&] {
+                out += QString::fromUtf8(watch.readAllStandardOutput());
+                return out.contains(QLatin1Char('\n'));
+            }, 10000));
+            watch.terminate();
+            QVERIFY(watch.waitForFinished(5000));
+            const QString first = out.section(QLatin1Char('\n'), 0, 0);
+            if (json) {
+                const QJsonObject o = QJsonDocument::fromJson(first.toUtf8()).object();
+                QCOMPARE(o.value("valid").toBool(), valid);
+                QCOMPARE(o.value("id").toString(), valid ? id : line);
+            } else {
+                const QStringList f = first.split(QLatin1Char('\t'));
+                QCOMPARE(f.size(), 5);
+                QCOMPARE(f[3], id);
+                if (!valid)
+                    QCOMPARE(f[4], QStringLiteral("not whole bytes of hex digits"));
+            }
+        }
     }
 
     void ports()

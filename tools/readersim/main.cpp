@@ -298,7 +298,7 @@ int main(int argc, char **argv)
     });
 
     // A few words on stdin steer the reader by hand or from a test: "id", "id SRC TYPE HEX",
-    // "restart", "quit".
+    // "line TEXT", "restart", "quit".
     QByteArray stdinLine;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     if (::fcntl(STDIN_FILENO, F_GETFD) == -1)
@@ -313,12 +313,19 @@ int main(int argc, char **argv)
         stdinLine.append(buf, int(n));
         int eol;
         while ((eol = stdinLine.indexOf('\n')) >= 0) {
-            const QStringList words = QString::fromLocal8Bit(stdinLine.left(eol)).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString text = QString::fromLocal8Bit(stdinLine.left(eol));
+            const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             stdinLine.remove(0, eol + 1);
             if (words.isEmpty())
                 continue;
             const QString cmd = words.first().toLower();
-            if (cmd == QLatin1String("id") && words.size() == 1) {
+            if (cmd == QLatin1String("line") && words.size() > 1) {
+                // The rest of the input line after "line ", exactly as it was typed.
+                QString rest = text.trimmed().mid(5);
+                if (rest.endsWith(QLatin1Char('\r')))
+                    rest.chop(1);
+                sim.emitLine(rest);
+            } else if (cmd == QLatin1String("id") && words.size() == 1) {
                 sim.emitIdentification();
             } else if (cmd == QLatin1String("id") && words.size() == 4) {
                 bool ok1 = false, ok2 = false;
@@ -334,7 +341,7 @@ int main(int argc, char **argv)
             } else if (cmd == QLatin1String("quit")) {
                 app.quit();
             } else {
-                Err(QStringLiteral("unknown input \"%1\" (id, id SOURCE TYPE HEX, restart, quit)").arg(words.join(' ')));
+                Err(QStringLiteral("unknown input \"%1\" (id, id SOURCE TYPE HEX, line TEXT, restart, quit)").arg(words.join(' ')));
             }
         }
         if (stdinLine.size() > 4096)

@@ -69,6 +69,50 @@ QString WrapParagraph(const QString &text, int width, int indent)
     return out + line;
 }
 
+// The option and argument tables of a help text: each entry is its names, blanks up to the
+// column where its description begins, and the description, which the parser wraps at a width
+// of its own. Each entry is put together again and wrapped at `width`, its continuation lines
+// indented to that column.
+QStringList WrapTable(const QStringList &block, int width)
+{
+    struct TEntry {
+        QString head;  // names and blanks up to the description
+        QString text;
+    };
+    QList<TEntry> entries;
+    for (const QString &line : block) {
+        const qsizetype first = line.indexOf(QRegularExpression(QStringLiteral("\\S")));
+        if (first < 0)
+            continue;
+        const qsizetype gap = line.indexOf(QLatin1String("  "), first);
+        const bool continuation = !entries.isEmpty() && first >= entries.last().head.size();
+        if (continuation) {
+            entries.last().text += QLatin1Char(' ') + line.trimmed();
+        } else if (gap < 0) {
+            entries.append({line, QString()});
+        } else {
+            const qsizetype desc = line.indexOf(QRegularExpression(QStringLiteral("\\S")), gap);
+            entries.append({line.left(desc < 0 ? line.size() : desc), desc < 0 ? QString() : line.mid(desc).trimmed()});
+        }
+    }
+    QStringList out;
+    for (const TEntry &e : entries) {
+        QString line = e.head;
+        bool empty = true;
+        for (const QString &word : e.text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!empty && line.size() + 1 + word.size() > width) {
+                out << line;
+                line = QString(e.head.size(), QLatin1Char(' '));
+                empty = true;
+            }
+            line += (empty ? QString() : QStringLiteral(" ")) + word;
+            empty = false;
+        }
+        out << line;
+    }
+    return out;
+}
+
 QHash<const QCommandLineParser *, QStringList> &RequiredUsage()
 {
     static QHash<const QCommandLineParser *, QStringList> usage;
@@ -268,7 +312,7 @@ int OpenLink(const QCommandLineParser &parser, TCommLink &link)
         Trace() = std::move(file);
         link.Hooks.OnWire = [&link](bool sent, const QByteArray &bytes) {
             if (Trace())
-                Trace()->Add(QDateTime::currentMSecsSinceEpoch(), sent, link.Protocol(), bytes);
+                Trace()->Add(QDateTime::currentMSecsSinceEpoch(), sent, TraceLinkOf(link.Protocol(), link.BootMode()), bytes);
         };
     }
     if (!link.OpenPort()) {
@@ -291,12 +335,24 @@ QString VerbHelp(const QCommandLineParser &parser, const QString &verb)
                               + (required.isEmpty() ? QString() : QLatin1Char(' ') + required.join(QLatin1Char(' ')));
         text.replace(7, opts + 10 - 7, usage);
     }
-    // The parser wraps the option texts, not the description.
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        if (line.size() > kHelpWidth)
-            line = WrapParagraph(line, kHelpWidth, line.startsWith(QLatin1String("Usage: ")) ? 7 : 0);
-    text = lines.join(QLatin1Char('\n'));
+    // The parser wraps the option texts at a width of its own and the description not at all.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList wrapped;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (line == QLatin1String("Options:") || line == QLatin1String("Arguments:")) {
+            wrapped << line;
+            QStringList block;
+            while (i + 1 < lines.size() && !lines[i + 1].trimmed().isEmpty())
+                block << lines[++i];
+            wrapped << WrapTable(block, kHelpWidth);
+        } else if (line.size() > kHelpWidth) {
+            wrapped << WrapParagraph(line, kHelpWidth, line.startsWith(QLatin1String("Usage: ")) ? 7 : 0);
+        } else {
+            wrapped << line;
+        }
+    }
+    text = wrapped.join(QLatin1Char('\n'));
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
     return text + QStringLiteral("\nExit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened.\n");

@@ -46,8 +46,10 @@ int RunDiscover(const QStringList &args)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Searches serial ports for a reader: both protocols, every baud rate of the configuration "
-        "tool's port dialog and, for OSDP, the addresses 0 to 126, the most likely settings first "
-        "(115200 and 9600 baud, address 0). Each probe sends only the identification command "
+        "tool's port dialog and, for OSDP, the addresses 0 to 126. First quick probes of the OSDP "
+        "broadcast address at every rate and of the likely settings (115200 and 9600 baud, address 0), "
+        "then the likely settings again with the time a slow reader needs, then the other addresses. "
+        "Each probe sends only the identification command "
         "\"0102\", which changes nothing in a reader. Prints one line per reader found, tab-separated: "
         "port, protocol (as --protocol takes it), baud rate, OSDP address (- for the standard "
         "protocol), model and firmware version. On a terminal a progress line shows on stderr. "

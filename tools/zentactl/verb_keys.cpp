@@ -16,14 +16,16 @@ QString KeysHelp()
 {
     return QStringLiteral(
         "Usage: zentactl keys send [options] --port P FILE.zkey\n"
-        "       zentactl keys new [options] -o FILE.zkey [--ble] [--nfc] [--qr] [--traxid]\n"
+        "       zentactl keys new [options] -o FILE.zkey [--ble --nfc --qr --traxid]\n"
         "\n"
-        "  send   Connects to the reader, unlocks its configuration and sends the key update\n"
-        "         file line by line; the reader unwraps and stores the master keys.\n"
+        "  send   Connects to the reader, unlocks its configuration and sends the key\n"
+        "         update file line by line; the reader unwraps and stores the master\n"
+        "         keys.\n"
         "  new    Generates a new master key and writes it into a key update file for the\n"
         "         chosen channels, wrapped as the tool's key generator does.\n"
         "\n"
-        "\"zentactl keys send --help\" and \"zentactl keys new --help\" describe their options.\n"
+        "\"zentactl keys send --help\" and \"zentactl keys new --help\" describe their\n"
+        "options.\n"
         "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened.\n");
 }
 

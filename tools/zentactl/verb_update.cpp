@@ -48,13 +48,15 @@ int RunUpdate(const QStringList &args)
         const int result = published.isEmpty() ? 2 : CompareVersions(OwnVersion(), published);
         if (result == 2) {
             if (!published.isEmpty() && LastUpdateError().isEmpty())
-                PrintError(QStringLiteral("Error: software update check failed: the published version \"%1\" cannot be read").arg(published));
+                PrintError(QStringLiteral("Error: software update check failed: the published version \"%1\" cannot be read")
+                               .arg(ServerTextForDisplay(published)));
             else
                 PrintError(WithReason(QStringLiteral("Error: software update check failed")));
             return ExitFailed;
         }
+        // The server's text reaches a terminal: no escape sequence of its own gets through.
         Out() << "Own version:       " << OwnVersion() << Qt::endl
-              << "Published version: " << published << Qt::endl
+              << "Published version: " << ServerTextForDisplay(published) << Qt::endl
               << "Update available:  " << (result == 0 ? "yes" : "no") << Qt::endl;
         return ExitOk;
     }

@@ -31,7 +31,40 @@ void WatchStopHandler(int sig) { gStopSignal = sig; }
 // A name, or the number where the tool has no name for it, so that no field of a line is empty.
 QString NameOr(const QString &name, int value) { return name.isEmpty() ? QString::number(value) : name; }
 
-QString WatchLine(const QDateTime &when, const TTagInfo &tag, bool json)
+// Whether the number of an identification line is whole bytes of hex digits (blanks and "0x"
+// aside), as every identification but a text must be; `digits` gets the number as the line
+// holds it. The list would read a lone or a non-hex digit as a zero byte, which is no card's
+// number.
+bool WholeHexNumber(const QString &line, const TSerialSettings &s, const TTagInfo &tag, bool osdpModel, QString &digits)
+{
+    QString rest = line;
+    rest.remove(0, s.Prefix.size());
+    rest.chop(s.Suffix.size());
+    if (s.AddSource)
+        rest.remove(0, 2);
+    if (s.AddType)
+        rest.remove(0, 2);
+    digits = rest;
+    if (tag.typ == ID_TAG_TYPE_TEXT && !osdpModel)
+        return true;
+    int count = 0;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (rest[i] == QLatin1Char(' '))
+            continue;
+        if (rest[i] == QLatin1Char('0') && i + 1 < rest.size() && rest[i + 1] == QLatin1Char('x')) {
+            ++i;
+            continue;
+        }
+        if (HexDigit(rest[i]) < 0)
+            return false;
+        ++count;
+    }
+    return count > 0 && count % 2 == 0;
+}
+
+const QString kNotWholeBytes = QStringLiteral("not whole bytes of hex digits");
+
+QString WatchLine(const QDateTime &when, const TTagInfo &tag, bool json, bool valid, const QString &digits)
 {
     const QString time = when.toString(Qt::ISODateWithMs);
     if (json) {
@@ -41,14 +74,16 @@ QString WatchLine(const QDateTime &when, const TTagInfo &tag, bool json)
         o.insert(QStringLiteral("sourceCode"), int(tag.src));
         o.insert(QStringLiteral("type"), TagTypeName(tag.typ));
         o.insert(QStringLiteral("typeCode"), int(tag.typ));
-        o.insert(QStringLiteral("id"), TagIdText(tag));
-        o.insert(QStringLiteral("description"), tag.description);
+        o.insert(QStringLiteral("id"), valid ? TagIdText(tag) : digits);
+        o.insert(QStringLiteral("description"), valid ? tag.description : kNotWholeBytes);
+        o.insert(QStringLiteral("valid"), valid);
         return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
     }
     // A text identification may hold tabs or line breaks: they are named, so that one
     // identification stays one line of five fields.
     return QStringList{time, NameOr(TagSourceName(tag.src), tag.src), NameOr(TagTypeName(tag.typ), tag.typ),
-                       CtrlToNames(TagIdText(tag)), CtrlToNames(tag.description)}
+                       valid ? CtrlToNames(TagIdText(tag)) : QStringLiteral("invalid: ") + CtrlToNames(digits),
+                       valid ? CtrlToNames(tag.description) : kNotWholeBytes}
         .join(QLatin1Char('\t'));
 }
 
@@ -58,14 +93,15 @@ int RunWatch(const QStringList &args)
     parser.setApplicationDescription(QStringLiteral(
         "Connects to the reader and prints every identification it emits (cards, badges, phones, "
         "codes), one line each as it arrives: time, source, type, ID number and description, "
-        "separated by tabs (a source or type without a name is given by its number). Messages are "
+        "separated by tabs (a source or type without a name is given by its number; an ID number "
+        "that is not whole bytes of hex digits shows as \"invalid: \" and the digits as they came). Messages are "
         "taken apart in the tool's default serial output format (prefix \"4005\", source and type). "
         "Runs until the given number of seconds has passed or Ctrl-C; exit code 0 then."));
     AddLinkOptions(parser);
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("Stop after S seconds (default: run until Ctrl-C)."),
                       QStringLiteral("S")});
     parser.addOption({QStringLiteral("json"), QStringLiteral("One JSON object a line instead (time, source, sourceCode, "
-                                                             "type, typeCode, id, description).")});
+                                                             "type, typeCode, id, description, valid).")});
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("watch"), args, code))
         return code;
@@ -104,8 +140,11 @@ int RunWatch(const QStringList &args)
     // Every line is offered here first, as to the tool's ID list; identifications are printed.
     link.Hooks.OnReceiveID = [json](const QString &line) {
         const TIdentMessage msg = ParseIdentLine(line, SerialSettings(), IsOsdpModel(ReaderType));
-        if (msg.listed)
-            Out() << WatchLine(QDateTime::currentDateTime(), msg.tag, json) << Qt::endl;
+        if (msg.listed) {
+            QString digits;
+            const bool valid = WholeHexNumber(line, SerialSettings(), msg.tag, IsOsdpModel(ReaderType), digits);
+            Out() << WatchLine(QDateTime::currentDateTime(), msg.tag, json, valid, digits) << Qt::endl;
+        }
         return msg.matched;
     };
     auto finish = [&](int exitCode) {

@@ -1114,7 +1114,9 @@ void TFormMain::CheckSoftwareUpdate(bool verbose)
             FCheckingUpdate = false;
             Prompts().SetBusy(false);
             if (!downloaded) {
-                Prompts().MessageDlg(QStringLiteral("Error: failed to download software update"), TMsgType::Error, mbOK);
+                // A download the user cancelled needs no message.
+                if (!Hooks.DownloadCancelled || !Hooks.DownloadCancelled())
+                    Prompts().MessageDlg(QStringLiteral("Error: failed to download software update"), TMsgType::Error, mbOK);
             } else if (Hooks.StartInstaller && Hooks.StartInstaller(target)) {
                 // The installer replaces this program: end it now.
                 close();

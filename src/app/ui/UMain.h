@@ -97,6 +97,8 @@ struct TMainHooks {
     // ---- Software update
     std::function<int()> CheckSoftwareVersion;   // 0 newer available, 1 up to date, 2 failed
     std::function<bool(const QString &target)> DownloadSoftwareUpdate;
+    // Whether the last download failed because the user cancelled it (empty: never).
+    std::function<bool()> DownloadCancelled;
     std::function<bool(const QString &path)> StartInstaller;
     // The usage report after a send: whether it is on (empty: off) and switching it.
     std::function<bool()> ReportUsageEnabled;

@@ -151,7 +151,7 @@ TFormComm::TFormComm(TCommLink *link, QWidget *parent) : QWidget(parent), FLink(
     connect(FFlushTimer, &QTimer::timeout, this, &TFormComm::FlushLog);
     connect(FLink, &TCommLink::logLine, this, &TFormComm::AppendString);
     FLink->Hooks.OnWire = [this](bool sent, const QByteArray &bytes) {
-        FWireLog.Add(QDateTime::currentMSecsSinceEpoch(), sent, FLink->Protocol(), bytes);
+        FWireLog.Add(QDateTime::currentMSecsSinceEpoch(), sent, TraceLinkOf(FLink->Protocol(), FLink->BootMode()), bytes);
     };
     FLink->Hooks.SelectCommPort = [this](QString &port, int &baud, int &protindex, int &deviceaddr) {
         return SelectCommPort(port, baud, protindex, deviceaddr);

@@ -879,6 +879,19 @@ void TReaderSim::emitIdentification(uint8_t source, uint8_t type, const QByteArr
     }
 }
 
+void TReaderSim::emitLine(const QString &line)
+{
+    if (FHungUp || FHangupPending)
+        return;
+    if (FOptions.LinkProtocol == TReaderSimOptions::PROTOCOL_OSDP) {
+        queuePollReply(OSDP_TEXT, line.toLatin1());
+        emit logLine(QStringLiteral("> (next poll) ") + line);
+    } else {
+        emit logLine(QStringLiteral("> ") + line);
+        send(line.toLatin1() + "\r\n", 0);
+    }
+}
+
 void TReaderSim::restart()
 {
     if (FHungUp || FHangupPending)

@@ -84,6 +84,9 @@ public slots:
     // identification of the options, or a given one.
     void emitIdentification();
     void emitIdentification(uint8_t source, uint8_t type, const QByteArray &data);
+    // Sends `line` unasked as it is (standard protocol: with CR LF; OSDP: as text answering the
+    // next POLL), e.g. an identification whose number is not whole hex bytes.
+    void emitLine(const QString &line);
     // As a reader that has just restarted: locked again (with a password) and a "START " line.
     void restart();
     // Writes the store to the state file of the options (if any). False with a message on error.

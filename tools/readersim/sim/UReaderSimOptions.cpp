@@ -440,6 +440,8 @@ Faults
   SIGUSR1 (or "id" on stdin) sends one message now, "id SOURCE TYPE HEX" on stdin one
   with that identification; SIGUSR2 (or "restart" on stdin) restarts the reader: it
   locks again and announces "START " (in OSDP as text answering the next POLL).
+  "line TEXT" on stdin sends TEXT as it is, as a line of the reader's own (in OSDP as text
+  answering the next POLL): an identification whose number is not whole hex bytes, say.
 
 )") + BootHelpText() + ModuleHelpText() + QStringLiteral(R"(
 Other
