@@ -244,7 +244,9 @@ void AddLinkOptions(QCommandLineParser &parser, bool portRequired)
                       QStringLiteral("A"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("trace"),
                       QStringLiteral("Write every byte sent and received, with time stamps, to FILE: a pcap file when its "
-                                     "name ends in .pcap, else a text log. Passwords and keys are masked."),
+                                     "name ends in .pcap, else a text log. Passwords and keys are masked. Wireshark "
+                                     "decodes a pcap trace with the tool's dissector zenta.lua, which the package "
+                                     "installs in " ZENTA_DISSECTOR_FOLDER),
                       QStringLiteral("FILE")});
 }
 
