@@ -501,6 +501,31 @@ private slots:
         QVERIFY(rig.written().filter(QRegularExpression("^0427A[0-9A-F]02ABCD")).size() == 1);
     }
 
+    // Only what goes on the wire for the connected reader blocks a send: the EMVCo command
+    // exists on ZENTA readers only, so on another reader an AID with half a byte (which the
+    // page cannot show there) does not stop the send; on a ZENTA reader it does.
+    void sendIgnoresInvalidValueNotSent_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("VOSK Smart") << 3 << true;
+        QTest::newRow("ZENTA") << 9 << false;
+    }
+    void sendIgnoresInvalidValueNotSent()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, sent);
+        TFlowRig rig;
+        QVERIFY(rig.start());
+        ReaderType = ReaderModel = uint8_t(type);
+        TMemIniFile ini;
+        ini.SetStrings({"[FrameLowFreq]", "EMV_AID=ABC"});
+        rig.session.LoadAllPages(ini);
+        QCOMPARE(rig.session.SendConfiguration(), sent);
+        QCOMPARE(rig.written().contains(QStringLiteral("02F1")), sent);
+        QCOMPARE(rig.written().filter(QRegularExpression("^0427")).isEmpty(), true);
+    }
+
     // While a read waits for the reader, a second start of any flow is ignored.
     void secondStartIgnored()
     {

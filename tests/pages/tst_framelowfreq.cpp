@@ -5,6 +5,7 @@
 
 #include "pages/UHeadlessPage.h"
 #include "pages/ui/UConfigLowFreq.h"
+#include "util/UGlobals.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -278,6 +279,27 @@ private slots:
         frame.EditReadData->setCurrentIndex(readData);
         frame.Controls2Config();
         QCOMPARE(int(frame.Config().EMV_Flags), flags);
+    }
+
+    // An AID with half a byte while EMVCo is off (its edit hidden): named with how to get to
+    // it; shown, it is named plainly.
+    void hiddenInvalidAIDSaysWhereItIs()
+    {
+        UserMode = 1;
+        TFrameLowFreq frame;
+        frame.CheckEMVCo->setChecked(true);
+        frame.EditSelectAID->setCurrentIndex(1);
+        frame.EditAID->setText("ABC");
+        QList<TInvalidField> invalid = frame.InvalidFields();
+        QCOMPARE(invalid.size(), 1);
+        QCOMPARE(invalid.first().Reason, QString("an odd number of hex digits (whole bytes only)"));
+        frame.CheckEMVCo->setChecked(false);
+        invalid = frame.InvalidFields();
+        QCOMPARE(invalid.size(), 1);
+        QCOMPARE(invalid.first().Key, QString("EMV_AID"));
+        QVERIFY2(invalid.first().Reason.endsWith(
+                     "the page does not show it now: check \"Enable EMVCo\" and choose \"Custom select\" to see it"),
+                 qPrintable(invalid.first().Reason));
     }
 
     void switchOffAndOnKeepsEdits()
