@@ -207,7 +207,14 @@ void TConfigFrame::ControlsToBound(TConfigModel &target) const
 
 QList<TInvalidField> TConfigFrame::InvalidFields()
 {
-    QList<TInvalidField> invalid = Model().InvalidFields();
+    // A value kept as typed counts only while its edit still shows it.
+    QList<TInvalidField> invalid;
+    for (const TInvalidField &i : Model().InvalidFields()) {
+        const auto edit = std::find_if(FCheckedEdits.cbegin(), FCheckedEdits.cend(),
+                                       [&i](const TCheckedEdit &c) { return c.field.Key == i.Key; });
+        if (edit == FCheckedEdits.cend() || UntouchedInvalid(*edit))
+            invalid.append(i);
+    }
     for (const TCheckedEdit &c : FCheckedEdits) {
         QString reason;
         if (c.field.Accepts(c.edit->text(), &reason))
