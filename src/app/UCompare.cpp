@@ -171,7 +171,9 @@ bool ReadReaderSide(TCommLink *link, TConfigSide &reader)
 {
     if (!link)
         return false;
-    THeadlessPages pages;
+    // Pages of their own: what the reader holds must not reach the program's customer codes,
+    // ID-source table or serial output settings (the window's configuration).
+    THeadlessPages pages(false);
     TConfigSession session(link);
     session.SetPages(pages.Pages(), pages.SettingsPage());
     const bool modified = ConfigModified;
@@ -216,7 +218,7 @@ bool ConfigSideFromDocument(const QString &path, TConfigSide &side)
 {
     QStringList lines;
     QString error;
-    THeadlessPages pages;
+    THeadlessPages pages(false);
     TConfigSession session;
     session.SetPages(pages.Pages(), pages.SettingsPage());
     // Loading for a comparison changes nothing the window counts as an edit.

@@ -2,11 +2,15 @@
 
 #include "link/UComm.h"
 #include "pages/UConfigModel.h"
+#include "pages/UHeadlessPage.h"
 #include "pages/UMyFrame.h"
+#include "pages/UPageRegistry.h"
 #include "util/UGlobals.h"
 #include "util/UPrompts.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 uint32_t UnlockChallenge = 0;
 
@@ -128,7 +132,7 @@ bool TConfigSession::DecodeLockReply(int cmd, const QString &, const uint8_t *bu
 void TConfigSession::OnReceive(int cmd, const QString &args, const uint8_t *buf, int buflen)
 {
     DecodeLockReply(cmd, args, buf, buflen);
-    for (IMyFrame *f : FPages)
+    for (IMyFrame *f : FReadTarget ? *FReadTarget : FPages)
         f->OnReceive(cmd, args, buf, buflen);
 }
 
@@ -210,10 +214,12 @@ bool TConfigSession::DoUnlockConfig(bool update, bool accept_noreply)
     return unlocked;
 }
 
-QStringList TConfigSession::BuildReadList() const
+QStringList TConfigSession::BuildReadList() const { return BuildReadList(FPages); }
+
+QStringList TConfigSession::BuildReadList(const QList<IMyFrame *> &pages)
 {
     QStringList commands{QStringLiteral("0102"), QStringLiteral("0103")};
-    for (IMyFrame *f : FPages)
+    for (IMyFrame *f : pages)
         f->PrepareReceive(commands);
     return commands;
 }
@@ -232,6 +238,32 @@ QStringList TConfigSession::BuildSendList(QStringList *usage) const
     return commands;
 }
 
+namespace {
+
+// What the category list calls a page.
+QString PageCaption(IMyFrame *page)
+{
+    const TPageInfo *info = FindPageInfo(page->ComponentName());
+    return info ? info->Caption : page->ComponentName();
+}
+
+// Points a session's replies at other pages for as long as it lives.
+class TReplyTarget {
+public:
+    TReplyTarget(const QList<IMyFrame *> *&target, const QList<IMyFrame *> &pages) : FTarget(target)
+    {
+        FTarget = &pages;
+    }
+    ~TReplyTarget() { FTarget = nullptr; }
+    TReplyTarget(const TReplyTarget &) = delete;
+    TReplyTarget &operator=(const TReplyTarget &) = delete;
+
+private:
+    const QList<IMyFrame *> *&FTarget;
+};
+
+} // namespace
+
 bool TConfigSession::ReadConfiguration()
 {
     if (FBusy)
@@ -242,18 +274,75 @@ bool TConfigSession::ReadConfiguration()
     TCommLink *link = Link();
     if (!link)
         return false;
-    // Only now that the reader will be read: a cancelled or failed unlock keeps the edits
-    // and the modified flag. The settings page keeps the password it has just been told.
-    InitAllPages(false);
-    bool ok = false;
+    // The read goes into copies of the pages' configurations; a page without one of its own
+    // (none of the tool's) is read into directly.
+    std::vector<std::unique_ptr<IMyFrame>> copies;
+    QList<IMyFrame *> target;
+    for (IMyFrame *f : FPages) {
+        IMyFrame *t = f;
+        if (const TConfigModel *config = f->PageConfig()) {
+            copies.push_back(std::make_unique<THeadlessPage>(config->Clone()));
+            t = copies.back().get();
+        }
+        t->InitConfig(false);
+        target << t;
+    }
+    const QStringList commands = BuildReadList(target);
+    QStringList unanswered;
+    bool ok = true;
     {
         THourglass hourglass;
-        // Every reply reaches the pages while the list is on its way.
-        ok = link->TransmitAll(BuildReadList());
+        TReplyTarget replies(FReadTarget, target);
+        // One command at a time, as TransmitAll does, noting those skipped with Ignore.
+        const bool wasPolling = link->Polling();
+        if (wasPolling)
+            link->StopPoll();
+        for (const QString &cmd : commands) {
+            ok = link->TransmitCommand(cmd, CommandTimeout, true);
+            if (!ok)
+                break;
+            if (!link->LastCommandAccepted())
+                unanswered << cmd;
+        }
+        // A list that ended with a lost connection leaves polling off: it starts again only
+        // after the next successful identification.
+        if (wasPolling && link->IsOpen())
+            link->StartPoll();
+    }
+    if (!ok) {
+        link->AppendString(QStringLiteral("Configuration read stopped: the pages keep their previous values"), clLogRed);
+        return false;
+    }
+    // A page takes the read over only when every one of its read commands was answered; one
+    // that shares a command (the 13.56 MHz byte) with others keeps its values with them.
+    QStringList kept;
+    for (int i = 0; i < FPages.size(); ++i) {
+        QStringList own;
+        target[i]->PrepareReceive(own);
+        const bool complete = std::none_of(own.cbegin(), own.cend(), [&](const QString &c) { return unanswered.contains(c); });
+        if (!complete) {
+            kept << PageCaption(FPages[i]);
+            continue;
+        }
+        if (target[i] != FPages[i])
+            FPages[i]->TakeConfig(*target[i]->PageConfig());
     }
     AllConfig2Controls();
-    if (!ok)
+    if (!unanswered.isEmpty()) {
+        // What the pages show is neither what they held nor what the reader holds.
+        ConfigModified = true;
+        Refresh();
+        QString text = QStringLiteral("Warning: the configuration was read only in part: %1 of %2 commands were not "
+                                      "answered (%3).")
+                           .arg(unanswered.size())
+                           .arg(commands.size())
+                           .arg(unanswered.join(QStringLiteral(", ")));
+        text += kept.isEmpty() ? QStringLiteral("\rEvery page took what the reader sent.")
+                               : QStringLiteral("\rThese pages kept their previous values: %1").arg(kept.join(QStringLiteral(", ")));
+        link->AppendString(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')), clLogRed);
+        Prompts().MessageDlg(text, TMsgType::Warning, mbOK);
         return false;
+    }
     ConfigModified = false;
     Refresh();
     ShowInfo(QStringLiteral("Done.\r\rConfiguration read successfully from reader"));
@@ -267,8 +356,16 @@ bool TConfigSession::SendConfiguration()
     TBusyScope busy(FBusy);
     AllControls2Config();
     // A value a page cannot take would go out altered (half a byte, a number cut to its
-    // width); nothing is sent until it is corrected.
-    const QList<TInvalidField> invalid = InvalidFields();
+    // width); nothing is sent until it is corrected. Only what goes on the wire for this
+    // reader counts: a field of another reader type's command is not sent, and its page may
+    // not even show it.
+    QList<TInvalidField> invalid;
+    for (IMyFrame *f : FPages) {
+        const TConfigModel *config = f->PageConfig();
+        for (const TInvalidField &i : f->InvalidFields())
+            if (!config || config->SendsField(i.Key))
+                invalid << i;
+    }
     if (!invalid.isEmpty()) {
         QString text = QStringLiteral("Error: the configuration holds invalid settings, nothing was sent");
         for (const TInvalidField &f : invalid)

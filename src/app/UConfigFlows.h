@@ -72,9 +72,14 @@ public:
     // True when the configuration may be read or written. `update`: tell the settings page
     // the password learned; `accept_noreply`: a failed lock query counts as unlocked.
     bool UnlockConfig(bool update, bool accept_noreply);
-    // True when every command succeeded or was skipped with Ignore (and "Done." was shown).
-    // The read resets the pages (InitAllPages(false)) once the configuration is unlocked, so
-    // a cancelled password question leaves every edit in place. A send takes the controls in
+    // True when every command was answered (and "Done." was shown). The read goes into a copy
+    // of every page's configuration, reset as a read resets it (InitConfig(false), which keeps
+    // the password the unlock has just told the settings page); replies reach the copies only.
+    // The pages take their copy over only when the list came to its end: a cancelled password
+    // question, an Abort or a lost link leave every page, every edit and the modified flag as
+    // they were. A command skipped with Ignore is no success: the pages whose commands were
+    // all answered take the read over, the others keep their previous values, and the end
+    // says how many commands went unanswered and which pages kept their values (false). A send takes the controls in
     // and refuses, naming page and field, while a page holds a value it cannot send; to a
     // reader that was locked it sends a configuration without a password (which removes the
     // reader's password) only after RemovePasswordQuestion was answered with Yes.
@@ -87,6 +92,7 @@ public:
 
     // The command lists the flows send (without the lock commands).
     QStringList BuildReadList() const;
+    static QStringList BuildReadList(const QList<IMyFrame *> &pages);
     // `usage` (may be null) receives the pages' non-empty usage texts.
     QStringList BuildSendList(QStringList *usage = nullptr) const;
 
@@ -99,6 +105,8 @@ private:
     TCommLink *FLink = nullptr;
     QList<IMyFrame *> FPages;
     IMyFrame *FSettingsPage = nullptr;
+    // While a read runs: the pages its replies go to (copies of FPages' configurations).
+    const QList<IMyFrame *> *FReadTarget = nullptr;
     bool FBusy = false;
     // The last unlock found the reader locked and asked for its password.
     bool FWasLocked = false;

@@ -271,7 +271,8 @@ bool SaveDocument(TConfigSession &session, const QString &path, TUnreadableFile 
     return true;
 }
 
-static bool CheckDocument(const TConfigSession &session, const QStringList &lines, const TMemIniFile &ini, QString &error)
+static bool CheckDocument(const TConfigSession &session, const QStringList &lines, const TMemIniFile &ini, QString &error,
+                          bool keepInvalid)
 {
     const int bad = FindDamagedLine(lines);
     if (bad >= 0) {
@@ -296,7 +297,7 @@ static bool CheckDocument(const TConfigSession &session, const QStringList &line
     QList<TInvalidField> invalid;
     for (IMyFrame *page : session.Pages())
         invalid += page->CheckConfig(ini);
-    if (!invalid.isEmpty()) {
+    if (!invalid.isEmpty() && !keepInvalid) {
         error = QStringLiteral("Error: the configuration document is damaged: a setting holds a value that the "
                                "page cannot take");
         constexpr int shown = 5;
@@ -331,7 +332,7 @@ bool LoadDocument(TConfigSession &session, const QString &path, TDocumentSource 
         TMemIniFile ini;
         ini.SetStrings(lines);
         // Every check before the first page changes: a refused file leaves all pages as they were.
-        if (!CheckDocument(session, lines, ini, error)) {
+        if (!CheckDocument(session, lines, ini, error, source == TDocumentSource::Resumed)) {
             ShowError(error + QStringLiteral("\r\r") + QDir::toNativeSeparators(path));
             Refresh(session);
             return false;
@@ -374,10 +375,27 @@ bool FileOpen(TConfigSession &session)
     return true;
 }
 
+bool CheckSavable(TConfigSession &session)
+{
+    session.AllControls2Config();
+    const QList<TInvalidField> invalid = session.InvalidFields();
+    if (invalid.isEmpty())
+        return true;
+    QString text = QStringLiteral("Error: the configuration holds invalid settings, it was not saved");
+    for (const TInvalidField &f : invalid)
+        text += QStringLiteral("\r") + InvalidFieldText(f);
+    ShowError(text);
+    return false;
+}
+
 bool FileSave(TConfigSession &session)
 {
     if (DocumentFileName.isEmpty())
         return FileSaveAs(session);
+    if (!CheckSavable(session)) {
+        Refresh(session);
+        return false;
+    }
     const bool ok = SaveDocument(session, DocumentFileName);
     Refresh(session);
     return ok;
@@ -385,6 +403,10 @@ bool FileSave(TConfigSession &session)
 
 bool FileSaveAs(TConfigSession &session)
 {
+    if (!CheckSavable(session)) {
+        Refresh(session);
+        return false;
+    }
     QString name;
     if (!Prompts().SaveFileDialog(QStringLiteral("Save configuration as"), QString::fromLatin1(DocumentFilter),
                                   QString::fromLatin1(DocumentExtension), name)) {

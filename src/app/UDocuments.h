@@ -76,6 +76,10 @@ bool SaveDocument(TConfigSession &session, const QString &path,
 enum class TDocumentSource {
     Working, // the working document, or one named on the command line: missing or empty is no error
     Chosen,  // a file the user picked to open or to send: it must be there and hold a configuration
+    // The working document as the program left it at its last exit. A value a page cannot take
+    // is what the user had typed then (the exit keeps it as it stood rather than altered): it
+    // is loaded marked invalid, as it was, instead of the whole document being refused.
+    Resumed,
 };
 // Every page from `path`, merged over what the pages hold (keys missing from the file keep the
 // page's value). A missing or empty working document changes nothing and is no error. A file
@@ -85,7 +89,14 @@ enum class TDocumentSource {
 bool LoadDocument(TConfigSession &session, const QString &path,
                   TDocumentSource source = TDocumentSource::Working);
 
-// ---- FILE menu (New, Open, Save, Save as). Each ends with the session's UpdateUI.
+// Takes the controls in; false after showing which settings the pages hold that they cannot
+// take (an odd number of hex digits in a key, ...): a document must not keep an altered value
+// that would later be sent without a word.
+bool CheckSavable(TConfigSession &session);
+
+// ---- FILE menu (New, Open, Save, Save as). Each ends with the session's UpdateUI. Save and
+// Save as refuse while CheckSavable fails; the working document at exit does not refuse: it
+// keeps such a value as it stands, and it comes back marked (TDocumentSource::Resumed).
 void FileNew(TConfigSession &session);
 bool FileOpen(TConfigSession &session);
 bool FileSave(TConfigSession &session);

@@ -6,10 +6,13 @@
 
 #include <QString>
 
-THeadlessPages::THeadlessPages()
+THeadlessPages::THeadlessPages(bool publish)
 {
-    for (const TPageInfo &info : PageRegistry())
-        FPages.push_back(std::make_unique<THeadlessPage>(CreatePageModel(info)));
+    for (const TPageInfo &info : PageRegistry()) {
+        std::unique_ptr<TConfigModel> model = CreatePageModel(info);
+        model->SetPublishing(publish && model->Publishes());
+        FPages.push_back(std::make_unique<THeadlessPage>(std::move(model)));
+    }
 }
 
 THeadlessPages::~THeadlessPages() = default;

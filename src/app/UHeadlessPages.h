@@ -10,7 +10,11 @@
 class IMyFrame;
 
 struct THeadlessPages {
-    THeadlessPages();
+    // `publish`: the pages hand what they hold on to the program-wide state that the ID list
+    // and the link read (the serial output settings, the customer codes, the ID-source
+    // table), as the program's own pages do. Pages of a second configuration beside the
+    // program's (a comparison) keep everything to themselves.
+    explicit THeadlessPages(bool publish = true);
     ~THeadlessPages();
     THeadlessPages(const THeadlessPages &) = delete;
     THeadlessPages &operator=(const THeadlessPages &) = delete;

@@ -1,7 +1,5 @@
 #include "pages/UConfigAppl.h"
 
-#include "pages/UCustCodes.h"
-#include "pages/UIDSources.h"
 #include "util/UGlobals.h"
 #include "util/UIniFile.h"
 #include "util/UTools.h"
@@ -23,14 +21,54 @@ constexpr int kMaxCustCodeValue = 0xFF * 65536 + 0xFFFF;
 
 } // namespace
 
-TApplSettingsConfig::TApplSettingsConfig()
-{
-    InitConfig(true);
-}
-
-TApplSettingsConfig::TApplSettingsConfig(TKeepShared)
+TApplSettingsConfig::TApplSettingsConfig(bool publish) : FPublish(publish)
 {
     InitFields();
+    ResetCodesAndSources();
+}
+
+TApplSettingsConfig::TApplSettingsConfig(const TApplSettingsConfig &other)
+    : TConfigModel(other), ProjectDescription(other.ProjectDescription), UnlockPassword(other.UnlockPassword),
+      HoldTime(other.HoldTime), VarFlags(other.VarFlags), AntModLoops(other.AntModLoops), HeaterMode(other.HeaterMode),
+      HeaterThreshold(other.HeaterThreshold), CustCodes(other.CustCodes), IDSources(other.IDSources), FPublish(false)
+{
+}
+
+TApplSettingsConfig &TApplSettingsConfig::operator=(const TApplSettingsConfig &other)
+{
+    if (this != &other) {
+        TConfigModel::operator=(other);
+        ProjectDescription = other.ProjectDescription;
+        UnlockPassword = other.UnlockPassword;
+        HoldTime = other.HoldTime;
+        VarFlags = other.VarFlags;
+        AntModLoops = other.AntModLoops;
+        HeaterMode = other.HeaterMode;
+        HeaterThreshold = other.HeaterThreshold;
+        CustCodes = other.CustCodes;
+        IDSources = other.IDSources;
+        Publish();
+    }
+    return *this;
+}
+
+void TApplSettingsConfig::Publish() const
+{
+    if (!FPublish)
+        return;
+    CustCodeList = CustCodes;
+    IDSourceTable = IDSources;
+}
+
+void TApplSettingsConfig::ResetCodesAndSources()
+{
+    CustCodeListClear(CustCodes);
+    uint16_t cf010 = 0;
+    if (CustCodeEncode(CUSTCODE_CF, 10, cf010))
+        CustCodeListAdd(CustCodes, CUSTCODE_CF, cf010);
+    CustCodeListAdd(CustCodes, CUSTCODE_GF, 10);
+    for (int i = 0; i < IDSourceTableSize; ++i)
+        IDSources[size_t(i)] = uint8_t(i);
 }
 
 QList<TFieldSpec> TApplSettingsConfig::Fields() const
@@ -59,12 +97,8 @@ void TApplSettingsConfig::InitConfig(bool force)
     ProjectDescription.clear();
     if (force)
         UnlockPassword.clear();
-    CustCodeListClear(CustCodeList);
-    uint16_t cf010 = 0;
-    if (CustCodeEncode(CUSTCODE_CF, 10, cf010))
-        CustCodeListAdd(CustCodeList, CUSTCODE_CF, cf010);
-    CustCodeListAdd(CustCodeList, CUSTCODE_GF, 10);
-    IDSourceTableReset();
+    ResetCodesAndSources();
+    Publish();
 }
 
 void TApplSettingsConfig::Normalize()
@@ -106,11 +140,11 @@ void TApplSettingsConfig::SaveConfig(TMemIniFile &F) const
     F.WriteString(kSection, QStringLiteral("UnlockPassword"), UnlockPassword);
 
     F.EraseSection(kCustCodes);
-    const int count = std::min<int>(CustCodeList.nrof_custcodes, CustCodeListSize);
+    const int count = std::min<int>(CustCodes.nrof_custcodes, CustCodeListSize);
     for (int i = 0; i < count; ++i)
-        F.WriteInteger(kCustCodes, CustCodeKey(i), CustCodeList.custcode[i].code_type * 65536 + CustCodeList.custcode[i].code);
+        F.WriteInteger(kCustCodes, CustCodeKey(i), CustCodes.custcode[i].code_type * 65536 + CustCodes.custcode[i].code);
     for (int i = 0; i < IDSourceTableSize; ++i)
-        F.WriteInteger(kIDSources, IDSourceKey(i), IDSourceTable[size_t(i)]);
+        F.WriteInteger(kIDSources, IDSourceKey(i), IDSources[size_t(i)]);
 }
 
 void TApplSettingsConfig::LoadConfig(const TMemIniFile &F)
@@ -119,19 +153,28 @@ void TApplSettingsConfig::LoadConfig(const TMemIniFile &F)
     LoadFields(F);
     UnlockPassword = F.ReadString(kSection, QStringLiteral("UnlockPassword"), UnlockPassword);
 
-    // A document without customer codes has none; one without the ID-source table has the
-    // identity. Values that do not fit (CheckConfig refuses such a document) count as missing.
-    CustCodeListClear(CustCodeList);
-    for (int i = 0; i < CustCodeListSize; ++i) {
-        int value = F.ReadInteger(kCustCodes, CustCodeKey(i), 0);
-        if (value < 0 || value > kMaxCustCodeValue)
-            value = 0;
-        CustCodeListAdd(CustCodeList, value / 65536, uint16_t(value % 65536));
+    // A document that has no "CustCodes" (or no "IDSourceList") section says nothing about
+    // them, like a missing key: the list (the table) stays as it is. A document that only
+    // changes the serial output must not leave the reader accepting no customer code at the
+    // next send. A section that is there is the whole list: what it does not name is not in
+    // it, and a missing ID-source key is its own index. Values that do not fit (CheckConfig
+    // refuses such a document) count as missing.
+    if (F.SectionExists(kCustCodes)) {
+        CustCodeListClear(CustCodes);
+        for (int i = 0; i < CustCodeListSize; ++i) {
+            int value = F.ReadInteger(kCustCodes, CustCodeKey(i), 0);
+            if (value < 0 || value > kMaxCustCodeValue)
+                value = 0;
+            CustCodeListAdd(CustCodes, value / 65536, uint16_t(value % 65536));
+        }
     }
-    for (int i = 0; i < IDSourceTableSize; ++i) {
-        const int value = F.ReadInteger(kIDSources, IDSourceKey(i), i);
-        IDSourceTable[size_t(i)] = uint8_t(value >= 0 && value <= 0xFF ? value : i);
+    if (F.SectionExists(kIDSources)) {
+        for (int i = 0; i < IDSourceTableSize; ++i) {
+            const int value = F.ReadInteger(kIDSources, IDSourceKey(i), i);
+            IDSources[size_t(i)] = uint8_t(value >= 0 && value <= 0xFF ? value : i);
+        }
     }
+    Publish();
 }
 
 QList<TInvalidField> TApplSettingsConfig::CheckConfig(const TMemIniFile &F) const
@@ -180,13 +223,13 @@ void TApplSettingsConfig::PrepareTransmit(QStringList &commands) const
         commands.append(QString::asprintf("0229%02X%02X", HeaterMode, HeaterThreshold & 0xFF));
     if (!IsOsdpModel(ReaderModel))
         commands.append(QString::asprintf("0504%02X", AntModLoops));
-    const int count = std::min<int>(CustCodeList.nrof_custcodes, CustCodeListSize);
+    const int count = std::min<int>(CustCodes.nrof_custcodes, CustCodeListSize);
     QString codes = QString::asprintf("020C%02X", count);
     for (int i = 0; i < count; ++i)
-        codes += QString::asprintf("%02X%04X", CustCodeList.custcode[i].code_type, CustCodeList.custcode[i].code);
+        codes += QString::asprintf("%02X%04X", CustCodes.custcode[i].code_type, CustCodes.custcode[i].code);
     commands.append(codes);
     QString sources = QStringLiteral("0230");
-    for (uint8_t v : IDSourceTable)
+    for (uint8_t v : IDSources)
         sources += QString::asprintf("%02X", v);
     commands.append(sources);
 }
@@ -207,19 +250,27 @@ void TApplSettingsConfig::Receive(int cmd, const QString &args, const uint8_t *b
 {
     switch (cmd & 0xFFF) {
     case 0x10C: {
-        // Up to one code of each kind, CF, DF and GF, two bytes each.
-        CustCodeListClear(CustCodeList);
+        // Up to one code of each kind, CF, DF and GF, two bytes each. A reader answers 0 for
+        // a kind it holds no code of, so 0 means none here: an entry made of it would be sent
+        // back to the reader as a code it never had. (The table gives CF881 and DF8810 the
+        // code 0 as well; this reply cannot tell them from none, the "020C" list can.)
+        CustCodeListClear(CustCodes);
         const uint8_t kinds[] = {CUSTCODE_CF, CUSTCODE_DF, CUSTCODE_GF};
-        for (int k = 0; k < 3 && buflen > 2 * k + 1; ++k)
-            CustCodeListAdd(CustCodeList, kinds[k], uint16_t(buf[2 * k] << 8 | buf[2 * k + 1]));
+        for (int k = 0; k < 3 && buflen > 2 * k + 1; ++k) {
+            const uint16_t code = uint16_t(buf[2 * k] << 8 | buf[2 * k + 1]);
+            if (code != 0)
+                CustCodeListAdd(CustCodes, kinds[k], code);
+        }
+        Publish();
         break;
     }
     case 0x20C:
         if (buflen > 0) {
             // The count byte is not trusted: the triples that are there count.
-            CustCodeListClear(CustCodeList);
+            CustCodeListClear(CustCodes);
             for (int i = 1; i + 3 <= buflen; i += 3)
-                CustCodeListAdd(CustCodeList, buf[i], uint16_t(buf[i + 1] << 8 | buf[i + 2]));
+                CustCodeListAdd(CustCodes, buf[i], uint16_t(buf[i + 1] << 8 | buf[i + 2]));
+            Publish();
         }
         break;
     case 0x200:
@@ -246,7 +297,8 @@ void TApplSettingsConfig::Receive(int cmd, const QString &args, const uint8_t *b
         break;
     case 0x230:
         for (int i = 0; i < std::min(buflen, IDSourceTableSize); ++i)
-            IDSourceTable[size_t(i)] = buf[i];
+            IDSources[size_t(i)] = buf[i];
+        Publish();
         break;
     case 0x504:
         if (buflen > 0)

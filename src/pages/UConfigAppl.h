@@ -1,10 +1,15 @@
 #pragma once
 // The application settings page, widget-free half: the reader-wide settings that belong to no
 // card technology (tag hold time, option bits, heater, antenna cycles, configuration password,
-// a free description) and, in sections of their own, the program's customer-code list and
-// ID-source table. Section "FrameApplSettings"; further sections "CustCodes" and
-// "IDSourceList".
+// a free description) and, in sections of their own, the customer-code list and the ID-source
+// table of this configuration. Section "FrameApplSettings"; further sections "CustCodes" and
+// "IDSourceList". The page of the program hands its list and table on to the program-wide ones
+// (CustCodeList, IDSourceTable) whenever they change, because the ID list and the editors work
+// with those; every other model of the page (a copy, a comparison's, a read still under way)
+// keeps its own.
 #include "pages/UConfigModel.h"
+#include "pages/UCustCodes.h"
+#include "pages/UIDSources.h"
 
 #include <QString>
 
@@ -24,15 +29,32 @@ enum : uint8_t { HEATER_OFF = 0, HEATER_ON = 1, HEATER_AUTO = 2 };
 
 constexpr int UnlockPasswordMaxLength = 20;
 
+using TIDSourceList = std::array<uint8_t, IDSourceTableSize>;
+
 class TApplSettingsConfig : public TConfigModel {
 public:
-    // Every field, the customer-code list and the ID-source table at their defaults.
-    TApplSettingsConfig();
-    // The page's own fields at their defaults; the program's customer-code list and ID-source
-    // table stay as they are. For a second model of the page (the frame built when the page is
-    // first shown takes the running model over; its own must not wipe what was read).
+    // Every field, the customer-code list and the ID-source table at their defaults. The page
+    // of the program (`publish`): every later change of the list or the table (defaults, a
+    // reply, a document, the editors) goes on to the program-wide ones. Building a page
+    // publishes nothing, so a frame built late does not wipe what a read put there.
+    TApplSettingsConfig() : TApplSettingsConfig(true) {}
+    explicit TApplSettingsConfig(bool publish);
+    // The frame's own model before it takes the running one over (it publishes nothing).
     struct TKeepShared {};
-    explicit TApplSettingsConfig(TKeepShared);
+    explicit TApplSettingsConfig(TKeepShared) : TApplSettingsConfig(true) {}
+    // A copy (what the controls show, a read under way) never publishes.
+    TApplSettingsConfig(const TApplSettingsConfig &other);
+    // The fields of `other`; whether this page publishes stays as it was.
+    TApplSettingsConfig &operator=(const TApplSettingsConfig &other);
+
+    bool Publishes() const override { return FPublish; }
+    void SetPublishing(bool publish) override { FPublish = publish; }
+    // Hands the list and the table to the program-wide ones (a page that publishes).
+    void Publish() const override;
+
+    // The customer codes and ID-source values of this configuration.
+    TCustCodeList CustCodes;
+    TIDSourceList IDSources{};
 
     QString ProjectDescription;
     QString UnlockPassword;
@@ -64,4 +86,8 @@ public:
 
 protected:
     void Receive(int cmd, const QString &args, const uint8_t *buf, int buflen) override;
+
+private:
+    void ResetCodesAndSources();
+    bool FPublish = true;
 };

@@ -15,7 +15,7 @@ const std::array<uint8_t, 3> DefaultAID{0xF0, 0x56, 0xC1};
 TFieldSpec KeyField(const QString &key, const QString &caption, std::array<uint8_t, APPLE_KEY_SIZE> TAppleConfig::*bytes,
                     int TAppleConfig::*digits)
 {
-    TFieldSpec f = TFieldSpec::HexBytes(key, caption, APPLE_KEY_SIZE);
+    TFieldSpec f = TFieldSpec::AsTyped(TFieldSpec::HexBytes(key, caption, APPLE_KEY_SIZE));
     f.GetBytes = [bytes, digits](const TConfigModel &m) {
         const auto &c = static_cast<const TAppleConfig &>(m);
         return QByteArray(reinterpret_cast<const char *>((c.*bytes).data()), std::clamp(c.*digits / 2, 0, APPLE_KEY_SIZE));
@@ -48,7 +48,7 @@ QList<TFieldSpec> TAppleConfig::Fields() const
     using C = TAppleConfig;
     return {
         F::Number(&C::Flags, QStringLiteral("Flags"), QStringLiteral("Wallet options"), 0),
-        F::Bytes(&C::TCI, QStringLiteral("TCI"), QStringLiteral("Terminal capabilities identifier")),
+        F::AsTyped(F::Bytes(&C::TCI, QStringLiteral("TCI"), QStringLiteral("Terminal capabilities identifier"))),
         F::Bytes(&C::AIDRND, QStringLiteral("AIDRND"), QStringLiteral("Random data AID")),
         F::Bytes(&C::AID_XP, QStringLiteral("AID_XP"), QStringLiteral("Express mode AID")),
         F::Bytes(&C::AID_UA, QStringLiteral("AID_UA"), QStringLiteral("User authentication AID")),

@@ -22,7 +22,7 @@ QList<TFieldSpec> TDesfireConfig::Fields() const
         F::Number(&C::_EnableFlagsHF, QStringLiteral("EnableFlagsHF"), QStringLiteral("Enable Desfire"), 0),
         F::Number(&C::ReadMode, QStringLiteral("ReadMode"), QStringLiteral("Data to read"), 0),
         F::Number(&C::Flags, QStringLiteral("Flags"), QStringLiteral("Desfire options"), 0),
-        F::Bytes(&C::AID, QStringLiteral("AID"), QStringLiteral("Application ID (AID)")),
+        F::AsTyped(F::Bytes(&C::AID, QStringLiteral("AID"), QStringLiteral("Application ID (AID)"))),
         F::Number(&C::FileNo, QStringLiteral("FileNo"), QStringLiteral("File number"), 0),
         F::Number(&C::FileMode, QStringLiteral("FileMode"), QStringLiteral("Communication mode"), 0),
         F::Number(&C::Offset, QStringLiteral("Offset"), QStringLiteral("Data offset in nibbles"), 0),
@@ -30,7 +30,7 @@ QList<TFieldSpec> TDesfireConfig::Fields() const
         F::Number(&C::KeyMode, QStringLiteral("KeyMode"), QStringLiteral("Authentication"), DES_KEY_NONE),
         F::Number(&C::KeyNo, QStringLiteral("KeyNo"), QStringLiteral("Key number"), 0, 0, DES_MAX_KEY_NO),
         F::Number(&C::ReadKeyLen, QStringLiteral("ReadKeyLen"), QStringLiteral("Read key length"), 0, 0, DES_KEY_SIZE),
-        F::Bytes(&C::ReadKey, QStringLiteral("ReadKey"), QStringLiteral("Read key")),
+        F::AsTyped(F::Bytes(&C::ReadKey, QStringLiteral("ReadKey"), QStringLiteral("Read key"))),
     };
 }
 

@@ -27,7 +27,7 @@ QList<TFieldSpec> TLowFreqConfig::Fields() const
         F::Number(&C::FirstBlock, QStringLiteral("FirstBlock"), QStringLiteral("First block"), 0),
         F::Number(&C::EMV_Flags, QStringLiteral("EMV_Flags"), QStringLiteral("EMVCo options"), 0xA2),
         F::Number(&C::EMV_AIDLen, QStringLiteral("EMV_AIDLen"), QStringLiteral("AID length"), 0),
-        F::Bytes(&C::EMV_AID, QStringLiteral("EMV_AID"), QStringLiteral("AID")),
+        F::AsTyped(F::Bytes(&C::EMV_AID, QStringLiteral("EMV_AID"), QStringLiteral("AID"))),
         F::Number(&C::EMV_FileNo, QStringLiteral("EMV_FileNo"), QStringLiteral("File number"), 2, 0, EMV_MAX_FILE_NO),
         F::Number(&C::EMV_RecNo, QStringLiteral("EMV_RecNo"), QStringLiteral("Record number"), 1),
         F::Number(&C::EMV_MaxRecNo, QStringLiteral("EMV_MaxRecNo"), QStringLiteral("Max record number"), 8),

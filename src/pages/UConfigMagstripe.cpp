@@ -111,6 +111,25 @@ QList<TCommandSpec> TMagstripeConfig::Commands() const
     };
 }
 
+void TMagstripeConfig::Receive(int cmd, const QString &, const uint8_t *buf, int buflen)
+{
+    if (!ReceiveDeclared(cmd, buf, buflen) || (cmd & 0xFFF) != 0x503)
+        return;
+    // The declared layout takes a count and its digits only together. A shorter reply still
+    // carries the digits it has: the prefix is its characters 13 to 28 (bytes 6 to 13) and
+    // the suffix its characters 31 to 34 (bytes 15 and 16), as far as present, each cut to
+    // its count (byte 5, byte 14).
+    auto partial = [&](int countAt, int digitsAt, int digits, QString &field) {
+        const int end = digitsAt + digits / 2;
+        if (buflen <= countAt || buflen >= end)
+            return; // no count, or the whole group (taken above)
+        const QString present = BytesToHex(buf + digitsAt, std::max(0, buflen - digitsAt));
+        field = present.left(std::min<int>(buf[countAt], digits));
+    };
+    partial(5, 6, MAGS_PREFIX_DIGITS, Prefix);
+    partial(14, 15, MAGS_SUFFIX_DIGITS, Suffix);
+}
+
 void TMagstripeConfig::Normalize()
 {
     // The controls show lengths in whole digits within their edits' ranges; "Complete" is how

@@ -42,6 +42,11 @@ public:
     void Normalize() override;
     int GetState() const override { return Enabled ? 1 : 0; }
 
+protected:
+    // The declared payload; a prefix or suffix whose digits the reply has only in part is
+    // taken as far as they reach.
+    void Receive(int cmd, const QString &args, const uint8_t *buf, int buflen) override;
+
 private:
     // A reply's digit counts, taken just before their digits.
     int FPrefixCountRx = 0;

@@ -26,13 +26,13 @@ QList<TFieldSpec> TMifareConfig::Fields() const
         F::Number(&C::Flags, QStringLiteral("Flags"), QStringLiteral("Mifare options"), 0),
         F::Number(&C::BlkAddr, QStringLiteral("BlkAddr"), QStringLiteral("Block address"), 0),
         F::Number(&C::PageNo, QStringLiteral("PageNo"), QStringLiteral("Page number"), 0, 0, 15),
-        F::Bytes(&C::AID, QStringLiteral("AID"), QStringLiteral("Application ID (AID)")),
+        F::AsTyped(F::Bytes(&C::AID, QStringLiteral("AID"), QStringLiteral("Application ID (AID)"))),
         F::Number(&C::DataLen, QStringLiteral("DataLen"), QStringLiteral("Data length in nibbles"), 0, 0, 128),
         F::Number(&C::Offset, QStringLiteral("Offset"), QStringLiteral("Data offset in nibbles"), 0),
         F::Number(&C::UserKeyLen, QStringLiteral("UserKeyLen"), QStringLiteral("Read key length"), 0, 0, MIF_KEY_SIZE),
-        F::Bytes(&C::UserKey, QStringLiteral("UserKey"), QStringLiteral("Read key")),
+        F::AsTyped(F::Bytes(&C::UserKey, QStringLiteral("UserKey"), QStringLiteral("Read key"))),
         F::Number(&C::MADKeyLen, QStringLiteral("MADKeyLen"), QStringLiteral("MAD key length"), 0, 0, MIF_KEY_SIZE),
-        F::Bytes(&C::MADKey, QStringLiteral("MADKey"), QStringLiteral("MAD key")),
+        F::AsTyped(F::Bytes(&C::MADKey, QStringLiteral("MADKey"), QStringLiteral("MAD key"))),
     };
 }
 

@@ -85,6 +85,29 @@ TInvalidField TConfigModel::Invalid(const QString &key, const QString &value, co
     return {Caption(), ComponentName(), f ? f->Key : key, f ? f->Caption : key, value, reason};
 }
 
+bool TConfigModel::SendsField(const QString &key) const
+{
+    const std::optional<TFieldSpec> f = FindField(key);
+    if (!f)
+        return true;
+    // The page's commands with the field at two different values.
+    auto commandsWith = [&](int variant) {
+        std::unique_ptr<TConfigModel> copy = Clone();
+        if (f->Set)
+            f->Set(*copy, variant ? (f->Max == INT32_MAX ? 1 : f->Max) : (f->Min == INT32_MIN ? 0 : f->Min));
+        else if (f->SetBytes)
+            f->SetBytes(*copy, QByteArray(std::max(f->Max, 1), variant ? char(0xA5) : char(0x5A)));
+        else if (f->SetText)
+            f->SetText(*copy, variant ? QStringLiteral("1") : QStringLiteral("0"));
+        else
+            return QStringList{QString::number(variant)};
+        QStringList commands;
+        copy->PrepareTransmit(commands);
+        return commands;
+    };
+    return commandsWith(0) != commandsWith(1);
+}
+
 QList<TInvalidField> TConfigModel::CheckConfig(const TMemIniFile &F) const
 {
     QList<TInvalidField> invalid;

@@ -62,6 +62,18 @@ struct TFieldSpec {
     std::function<bool(QChar)> TextChars;
     // Hex: a longer text is a usable value that is cut to Max bytes, not a damaged one.
     bool CutLonger = false;
+    // The page's edit shows the field as typed, also a text the field cannot take (drawn red):
+    // such a text is kept as it stands (see TModelPage::SaveConfig) rather than as the half
+    // of it that the field holds. Set for exactly the fields of the frames' checked edits.
+    bool ShownAsTyped = false;
+    static TFieldSpec AsTyped(TFieldSpec f)
+    {
+        f.ShownAsTyped = true;
+        return f;
+    }
+    // Whether `text`, a value this field cannot take, is kept as typed: one that fits its edit
+    // (a longer one is cut to the field, as the edit cuts it).
+    bool KeepsAsTyped(const QString &text) const { return ShownAsTyped && (Kind != Hex || text.size() <= 2 * Max); }
 
     static TFieldSpec Make(const QString &key, const QString &caption, TKind kind, int min, int max)
     {
@@ -176,7 +188,15 @@ public:
     // What the category list calls the page ("OTHER ID TYPES"); the section name for a page
     // the list does not know.
     virtual QString Caption() const;
+    // A copy of the fields. A copy never publishes (see Publishes).
     virtual std::unique_ptr<TConfigModel> Clone() const = 0;
+
+    // Whether the model hands what it holds on to program-wide state that other parts of the
+    // program read (the ID list, the link): only the pages of the program do. A page that
+    // takes another model's fields over (TModelPage::TakeConfig) keeps publishing.
+    virtual bool Publishes() const { return false; }
+    virtual void SetPublishing(bool publish) { (void)publish; }
+    virtual void Publish() const {}
 
     // The settings of the page as its document section stores them.
     virtual QList<TFieldSpec> Fields() const { return {}; }
@@ -201,6 +221,22 @@ public:
     virtual void NoteLoadedValues(const TMemIniFile &F);
     // Every field holds a value of its own again (defaults, or what the controls show).
     virtual void ForgetInvalidValues() { FInvalid.clear(); }
+    // The same, except for the fields named in `keep`.
+    void ForgetInvalidValuesExcept(const QStringList &keep)
+    {
+        for (auto it = FInvalid.begin(); it != FInvalid.end();)
+            it = keep.contains(it.key()) ? std::next(it) : FInvalid.erase(it);
+    }
+    // The unusable text the last load offered for field `key` (see InvalidFields), if any.
+    std::optional<QString> InvalidValue(const QString &key) const
+    {
+        const auto it = FInvalid.constFind(key);
+        return it == FInvalid.constEnd() ? std::nullopt : std::optional<QString>(it.value());
+    }
+    // Whether field `key` goes into the page's write commands for the connected reader: the
+    // commands change when the field does (a field of another reader type's command, or of a
+    // command that is not sent, does not). True for a key the page does not declare.
+    bool SendsField(const QString &key) const;
     // An entry for a value of field `key` that this page cannot take.
     TInvalidField Invalid(const QString &key, const QString &value, const QString &reason) const;
 

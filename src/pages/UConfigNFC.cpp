@@ -26,13 +26,13 @@ QList<TFieldSpec> TNFCConfig::Fields() const
         F::Number(&C::_EnableFlagsHF, QStringLiteral("EnableFlagsHF"), QStringLiteral("Enable NFC"), HF_NFC),
         F::Number(&C::Flags, QStringLiteral("Flags"), QStringLiteral("Enable secure authentication"), NFC_SECURE_AUTH),
         F::Number(&C::AIDLen, QStringLiteral("AIDLen"), QStringLiteral("AID length"), 7, 0, NFC_AID_SIZE),
-        F::Bytes(&C::AID, QStringLiteral("AID"), QStringLiteral("Application ID (AID)")),
+        F::AsTyped(F::Bytes(&C::AID, QStringLiteral("AID"), QStringLiteral("Application ID (AID)"))),
         F::Number(&C::FileNo, QStringLiteral("FileNo"), QStringLiteral("File number"), 1),
         F::Number(&C::DataLen, QStringLiteral("DataLen"), QStringLiteral("Data length in bytes"), 0),
         F::Number(&C::Offset, QStringLiteral("Offset"), QStringLiteral("Data offset in bytes"), 0),
         F::Number(&C::TraxID_AIDLen, QStringLiteral("TraxID_AIDLen"), QStringLiteral("TRAXID AID length"),
                   NFC_TRAXID_AID_SIZE, 0, NFC_TRAXID_AID_SIZE),
-        F::Bytes(&C::TraxID_AID, QStringLiteral("TraxID_AID"), QStringLiteral("TRAXID application ID (AID)")),
+        F::AsTyped(F::Bytes(&C::TraxID_AID, QStringLiteral("TraxID_AID"), QStringLiteral("TRAXID application ID (AID)"))),
     };
 }
 

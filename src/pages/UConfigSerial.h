@@ -33,9 +33,10 @@ public:
 
     TSerialSettings &Settings() { return FSettings; }
     const TSerialSettings &Settings() const { return FSettings; }
-    bool Publishes() const { return FPublish; }
+    bool Publishes() const override { return FPublish; }
+    void SetPublishing(bool publish) override { FPublish = publish; }
     // Hands the fields to the program-wide settings (a page that publishes).
-    void Publish() const;
+    void Publish() const override;
 
     void InitConfig(bool force) override;
     void LoadConfig(const TMemIniFile &F) override;

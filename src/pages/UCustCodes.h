@@ -1,8 +1,9 @@
 #pragma once
 // Customer codes: the list of codes a reader accepts on the maker's own tags, the three kinds
 // of code with their number ranges, the table that turns a customer number into the 16-bit
-// code the reader uses, and the text forms "CF%.3d", "DF%.4d" and "GF%.3d". One list exists for
-// the whole program; the settings page reads, sends and stores it, its editor replaces it.
+// code the reader uses, and the text forms "CF%.3d", "DF%.4d" and "GF%.3d". Each configuration
+// holds its own list (the settings page's model); the program-wide list is the one of the
+// program's own settings page, which hands its list on whenever it changes, for the editor.
 #include <QList>
 #include <QString>
 #include <array>
@@ -32,7 +33,8 @@ struct TCustCodeList {
     std::array<TCustCode, CustCodeListSize> custcode{};
 };
 
-// The program's list.
+// The list of the program's configuration, as its settings page hands it on; the editor works
+// on it. Nothing but that page writes it back into a configuration.
 extern TCustCodeList CustCodeList;
 
 // The whole record zeroed: no entries, not modified.

@@ -1,7 +1,8 @@
 #pragma once
 // The ID-source lookup table: for every identification source, the byte the reader puts in
-// front of an identifier to say where it came from. One table for the whole program; the
-// settings page reads, sends and stores it, its editor and the ID list use it.
+// front of an identifier to say where it came from. Each configuration holds its own table (the
+// settings page's model); the program-wide table is the one of the program's own settings
+// page, which hands it on whenever it changes, for the ID list and the editor.
 #include <QList>
 #include <QString>
 #include <array>

@@ -1,4 +1,5 @@
 #include "pages/UModelPage.h"
+#include "util/UIniFile.h"
 
 TModelPage::TModelPage(std::unique_ptr<TConfigModel> model) : FModel(std::move(model)) {}
 
@@ -6,6 +7,14 @@ std::unique_ptr<TConfigModel> TModelPage::ReplaceModel(std::unique_ptr<TConfigMo
 {
     std::swap(FModel, model);
     return model;
+}
+
+void TModelPage::TakeConfig(const TConfigModel &config)
+{
+    const bool publish = FModel->Publishes();
+    FModel = config.Clone();
+    FModel->SetPublishing(publish);
+    FModel->Publish();
 }
 
 void TModelPage::InitConfig(bool force)
@@ -18,6 +27,15 @@ void TModelPage::SaveConfig(TMemIniFile &F)
 {
     Controls2Config();
     FModel->SaveConfig(F);
+    // A key or an AID the page cannot take (half a byte) is stored as it was typed, not as the
+    // field holds it (the half byte filled up with a zero): the document must not turn it into
+    // a valid value that is sent later without a word. The FILE menu refuses to save then; the
+    // working document at exit keeps it this way, and it comes back marked.
+    for (const TInvalidField &i : InvalidFields()) {
+        const std::optional<TFieldSpec> f = FModel->FindField(i.Key);
+        if (f && f->KeepsAsTyped(i.Value) && i.Section == FModel->ComponentName())
+            F.WriteString(i.Section, i.Key, i.Value);
+    }
 }
 
 void TModelPage::LoadConfig(TMemIniFile &F)

@@ -37,6 +37,9 @@ public:
     QString ComponentName() const override;
     QList<TInvalidField> CheckConfig(const TMemIniFile &F) override;
     QList<TInvalidField> InvalidFields() override;
+    const TConfigModel *PageConfig() const override { return FModel.get(); }
+    // Whether the page hands its fields on to program-wide state stays as it was.
+    void TakeConfig(const TConfigModel &config) override;
 
 protected:
     // A copy of the model holding what the controls show.

@@ -9,6 +9,7 @@
 
 class TMemIniFile;
 class IMyFrame;
+class TConfigModel;
 
 // A value a page holds (or a document offers) that the page cannot take as it stands.
 struct TInvalidField {
@@ -59,4 +60,11 @@ public:
     // red) and what a document offered that the fields could not take. A send refuses while
     // any page has one. Run after Controls2Config.
     virtual QList<TInvalidField> InvalidFields() { return {}; }
+
+    // The page's configuration (its fields, not what the controls show); null for a page that
+    // keeps none. A flow may work on a copy of it (a read) and hand the copy back.
+    virtual const TConfigModel *PageConfig() const { return nullptr; }
+    // Takes the fields of `config` (a model of the page's own kind, a copy of PageConfig())
+    // over. The controls follow with Config2Controls.
+    virtual void TakeConfig(const TConfigModel &config) { (void)config; }
 };

@@ -44,7 +44,7 @@ private slots:
     void init()
     {
         ResetGlobals();
-        TApplSettingsConfig reset; // CF010 and GF010
+        TApplSettingsConfig().InitConfig(true); // CF010 and GF010 into the program's list
     }
 
     void looksAsSpecified()

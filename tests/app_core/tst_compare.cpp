@@ -8,8 +8,11 @@
 #include "app/UConfigFlows.h"
 #include "app/UDocuments.h"
 #include "app/UHeadlessPages.h"
+#include "link/USerialSettings.h"
 #include "pages/UConfigModel.h"
 #include "pages/UConfigWiegMags.h"
+#include "pages/UCustCodes.h"
+#include "pages/UIDSources.h"
 #include "pages/UHeadlessPage.h"
 #include "pages/UPageRegistry.h"
 #include "util/UGlobals.h"
@@ -284,6 +287,51 @@ private slots:
         QVERIFY2(rig.messages().isEmpty(), qPrintable(rig.messages().join('|')));
         QVERIFY(rig.link.Hooks.OnReceive);
         QVERIFY(!rig.written().contains(QStringLiteral("02F1")));
+    }
+
+    // Compare, then save: the reader holds other customer codes, another ID-source table and
+    // another serial output than the window. The document saved after the comparison holds
+    // the window's, and the program-wide list, table and serial settings that the ID list
+    // reads are still the window's.
+    void compareThenSaveKeepsWindowConfiguration()
+    {
+        TFlowRig rig;
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("store.txt"));
+        QFile f(state);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("020C010800C8\n02300F0E0D0C0B0A09080706050403020100\n");
+        f.close();
+        QVERIFY(rig.start({"--state", state}));
+
+        THeadlessPages window;
+        TConfigSession session;
+        session.SetPages(window.Pages(), window.SettingsPage());
+        session.InitAllPages(true);
+        TMemIniFile ini;
+        ini.SetStrings({"[CustCodes]", "CustCode000=524331", "[FrameSerial]", "Prefix=W"});
+        session.LoadAllPages(ini);
+        QCOMPARE(CustCodeListText(CustCodeList), QStringLiteral("GF043"));
+
+        TConfigSide reader;
+        QVERIFY(ReadReaderSide(&rig.link, reader));
+        QCOMPARE(reader.Ini.ReadInteger("CustCodes", "CustCode000", 0), 8 * 65536 + 200);
+        QCOMPARE(reader.Ini.ReadInteger("IDSourceList", "IDSource000", -1), 15);
+        QCOMPARE(CustCodeListText(CustCodeList), QStringLiteral("GF043"));
+        QCOMPARE(IDSourceTableFind(0), 0);
+        QCOMPARE(SerialSettings().Prefix, QStringLiteral("W"));
+
+        const QString doc = dir.filePath(QStringLiteral("after.rcf"));
+        QVERIFY(SaveDocument(session, doc));
+        QStringList lines;
+        QString error;
+        QVERIFY(ReadDocumentLines(doc, lines, error));
+        TMemIniFile saved;
+        saved.SetStrings(lines);
+        QCOMPARE(saved.ReadSection("CustCodes"), QStringList{"CustCode000"});
+        QCOMPARE(saved.ReadInteger("CustCodes", "CustCode000", 0), 8 * 65536 + 43);
+        QCOMPARE(saved.ReadInteger("IDSourceList", "IDSource000", -1), 0);
+        QCOMPARE(saved.ReadString("FrameSerial", "Prefix", QString()), QStringLiteral("W"));
     }
 
     void readFailsWithoutPassword()

@@ -4,6 +4,8 @@
 
 #include "FlowTestKit.h"
 #include "app/UDocuments.h"
+#include "app/UHeadlessPages.h"
+#include "pages/UConfigModel.h"
 #include "keys/UCryptFile.h"
 #include "util/UGlobals.h"
 #include "util/UAscii.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -125,6 +128,63 @@ private slots:
         QCOMPARE(LowFreqFields(pages.LowFreq()), LowFreqFields(expected.LowFreq()));
         QCOMPARE(pages.Mifare().Value, uint8_t(42));
         QCOMPARE(pages.Mifare()._EnableFlagsHF, uint8_t(0x01));
+    }
+
+    // A document without a "CustCodes" (or "IDSourceList") section says nothing about them: the
+    // customer codes and ID sources the pages hold stay, and the next send carries them (not
+    // "020C00", which would leave the reader accepting no customer code).
+    void partialDocumentKeepsCustomerCodes()
+    {
+        TDocEnv env;
+        THeadlessPages pages;
+        TConfigSession session;
+        session.SetPages(pages.Pages(), pages.SettingsPage());
+        session.InitAllPages(true);
+        TMemIniFile ini;
+        ini.SetStrings({"[CustCodes]", "CustCode000=524331", "[IDSourceList]", "IDSource000=32"});
+        session.LoadAllPages(ini);
+        const QString file = env.path(QStringLiteral("serial.ini"));
+        WriteAll(file, "[FrameSerial]\r\nPrefix=X\r\n");
+
+        QVERIFY(LoadDocument(session, file, TDocumentSource::Chosen));
+        const QStringList sent = session.BuildSendList();
+        QCOMPARE(sent.filter(QRegularExpression("^020C")), QStringList{"020C0108002B"});
+        QCOMPARE(sent.filter(QRegularExpression("^0230")).value(0).mid(4, 2), QStringLiteral("20"));
+        QCOMPARE(sent.filter(QRegularExpression("^0501")).value(0).mid(10, 4), QStringLiteral("0158"));
+    }
+
+    // A value a page cannot take (half a byte of a key or AID) is not saved altered: Save and
+    // Save as refuse and name it; the working document at exit keeps it as it stands, and
+    // brings it back marked (a send then still refuses it) rather than as a valid value.
+    void invalidValueNotSavedAltered()
+    {
+        TDocEnv env;
+        TFlowPages pages;
+        TMemIniFile ini;
+        ini.SetStrings({"[FrameLowFreq]", "EMV_AID=ABC"});
+        pages.session.LoadAllPages(ini);
+        const QString named = QStringLiteral("page OTHER ID TYPES, field \"AID\" (EMV_AID=ABC): an odd number of hex "
+                                             "digits (whole bytes only)");
+
+        DocumentFileName = env.path(QStringLiteral("mine.rcf"));
+        QVERIFY(!FileSave(pages.session));
+        QVERIFY(!FileSaveAs(pages.session));
+        QCOMPARE(env.prompts.messageTexts(),
+                 QStringList(2, "Error: the configuration holds invalid settings, it was not saved\r" + named));
+        QVERIFY(QDir(env.dir.path()).entryList(QDir::Files).isEmpty());
+
+        const QString working = env.path(QStringLiteral("working.rcf"));
+        QVERIFY(SaveDocument(pages.session, working, TUnreadableFile::KeepAside));
+        QCOMPARE(OpenProtected(working).ReadString("FrameLowFreq", "EMV_AID", {}), QStringLiteral("ABC"));
+
+        TFlowPages next;
+        env.prompts.shown.clear();
+        QVERIFY(!LoadDocument(next.session, working, TDocumentSource::Chosen));
+        QVERIFY(LoadDocument(next.session, working, TDocumentSource::Resumed));
+        QCOMPARE(next.session.InvalidFields().size(), 1);
+        QCOMPARE(InvalidFieldText(next.session.InvalidFields().first()), named);
+        QVERIFY(SaveDocument(next.session, working, TUnreadableFile::KeepAside));
+        QCOMPARE(OpenProtected(working).ReadString("FrameLowFreq", "EMV_AID", {}), QStringLiteral("ABC"));
     }
 
     // Saving over a document that holds a section no page knows keeps that section, whether the

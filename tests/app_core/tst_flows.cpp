@@ -337,8 +337,10 @@ private slots:
         QCOMPARE(rig.Mifare().Value, uint8_t(result ? 0 : 9));
     }
 
-    // A reply that fails in the middle of the list: Abort stops there without "Done.",
-    // Ignore skips the command and the read ends as a success.
+    // A reply that fails in the middle of the list: Abort stops there without "Done." (and the
+    // pages keep what they held), Ignore skips the command and the read goes on, but it is no
+    // success: the end says how many commands were not answered and which pages kept their
+    // previous values, and the log says it too.
     void failingReplyInList_data()
     {
         QTest::addColumn<int>("answer");
@@ -349,19 +351,34 @@ private slots:
         const QString err = Error(CommError(0x0425), mbAbort | mbIgnore);
         QTest::newRow("abort") << int(mrAbort) << false << QStringList{"01FE", "0102", "0103", "0480", "0460", "0420", "0440", "0425"}
                                << QStringList{err};
-        QTest::newRow("ignore") << int(mrIgnore) << true << QStringList{"01FE"} + kReadList
-                                << QStringList{err, Info(kDoneRead)};
+        QTest::newRow("ignore") << int(mrIgnore) << false << QStringList{"01FE"} + kReadList
+                                << QStringList{err, QStringLiteral("message warning %1: Warning: the configuration was read "
+                                                                   "only in part: 1 of 9 commands were not answered (0425)."
+                                                                   "\rThese pages kept their previous values: OTHER ID TYPES")
+                                                        .arg(int(mbOK))};
     }
 
     void failingReplyInList()
     {
         QFETCH(int, answer);
         TFlowRig rig;
+        QStringList log;
+        QObject::connect(&rig.link, &TCommLink::logLine, &rig.link, [&log](const QString &text, TLogColor) { log << text; });
         QVERIFY(rig.start({"--status", "0425=6"}));
         rig.prompts.answerMessage(answer);
+        rig.LowFreq().PreviousEnableFlagsLF = 0x1E;
+        rig.Mifare().Value = 9;
         QTEST(rig.session.ReadConfiguration(), "result");
         QTEST(rig.written(), "written");
         QTEST(Transcript(rig.prompts), "transcript");
+        // The page whose command went unanswered keeps its values; with Ignore the others
+        // take the read over, an Abort changes no page.
+        QCOMPARE(rig.LowFreq().PreviousEnableFlagsLF, uint8_t(0x1E));
+        QCOMPARE(rig.Mifare().Value == 9, answer == mrAbort);
+        QCOMPARE(log.filter(answer == mrAbort ? QStringLiteral("the pages keep their previous values")
+                                              : QStringLiteral("These pages kept their previous values: OTHER ID TYPES"))
+                     .size(),
+                 1);
     }
 
     // The lock query goes unanswered: an error, unless the caller accepts no reply.
@@ -412,8 +429,9 @@ private slots:
         QCOMPARE(edited.field, 7);
     }
 
-    // The pages are reset only once the reader is unlocked, right before the list goes out:
-    // a cancelled password question or a failed unlock keeps every edit and the modified flag.
+    // The pages take a read over only once the whole list has come back: a cancelled password
+    // question, a failed unlock or a read that stops half-way keeps every edit and the
+    // modified flag (and so the working document saved at exit stays as it was).
     void readResetsPagesOnlyWhenUnlocked_data()
     {
         QTest::addColumn<QStringList>("simArgs");
@@ -425,6 +443,11 @@ private slots:
             << locked << QStringList{"input:wrong", "message:" + QString::number(mrCancel)} << false;
         QTest::newRow("right password") << locked << QStringList{"input:secret"} << true;
         QTest::newRow("no password") << QStringList{} << QStringList{} << true;
+        // Half of the list answered, then Abort: the replies that came went into a copy that
+        // is thrown away.
+        QTest::newRow("aborted half-way")
+            << QStringList{"--status", "0425=6"} << QStringList{"message:" + QString::number(mrAbort)} << false;
+        QTest::newRow("link lost half-way") << QStringList{"--hangup-after", "5"} << QStringList{} << false;
     }
 
     void readResetsPagesOnlyWhenUnlocked()
@@ -476,6 +499,31 @@ private slots:
         QVERIFY(rig.session.SendConfiguration());
         QCOMPARE(Transcript(rig.prompts), QStringList{Info(kDoneSent)});
         QVERIFY(rig.written().filter(QRegularExpression("^0427A[0-9A-F]02ABCD")).size() == 1);
+    }
+
+    // Only what goes on the wire for the connected reader blocks a send: the EMVCo command
+    // exists on ZENTA readers only, so on another reader an AID with half a byte (which the
+    // page cannot show there) does not stop the send; on a ZENTA reader it does.
+    void sendIgnoresInvalidValueNotSent_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("VOSK Smart") << 3 << true;
+        QTest::newRow("ZENTA") << 9 << false;
+    }
+    void sendIgnoresInvalidValueNotSent()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, sent);
+        TFlowRig rig;
+        QVERIFY(rig.start());
+        ReaderType = ReaderModel = uint8_t(type);
+        TMemIniFile ini;
+        ini.SetStrings({"[FrameLowFreq]", "EMV_AID=ABC"});
+        rig.session.LoadAllPages(ini);
+        QCOMPARE(rig.session.SendConfiguration(), sent);
+        QCOMPARE(rig.written().contains(QStringLiteral("02F1")), sent);
+        QCOMPARE(rig.written().filter(QRegularExpression("^0427")).isEmpty(), true);
     }
 
     // While a read waits for the reader, a second start of any flow is ignored.

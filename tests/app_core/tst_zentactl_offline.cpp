@@ -10,6 +10,7 @@
 #include "pages/UHeadlessPage.h"
 #include "util/UGlobals.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -136,6 +137,34 @@ private slots:
         const TToolRun r = RunTool(QStringLiteral("zentactl"), args);
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.startsWith(QLatin1String("Error: ")), qPrintable(r.err));
+    }
+
+    // new does not put the defaults in place of an existing document without --force: the
+    // file stays byte for byte; with --force it holds the defaults (a protected document).
+    void newRefusesExistingDocument()
+    {
+        QTemporaryDir dir;
+        const QString doc = dir.filePath(QStringLiteral("mine.rcf"));
+        const QByteArray mine("[CustCodes]\r\nCustCode000=524331\r\n");
+        {
+            QFile f(doc);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(mine);
+        }
+        TToolRun r = Run({"new", "--model", "9", "-o", doc});
+        QVERIFY2(r.exitCode != 0, qPrintable(r.out));
+        QVERIFY2(r.err.contains(QLatin1String("--force")), qPrintable(r.err));
+        {
+            QFile f(doc);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), mine);
+        }
+        r = Run({"new", "--model", "9", "-o", doc, "--force"});
+        QCOMPARE(r.exitCode, 0);
+        QStringList lines;
+        QString error;
+        QVERIFY(ReadDocumentLines(doc, lines, error));
+        QVERIFY(lines.contains(QStringLiteral("[FrameApplSettings]")));
     }
 
     // diff of two documents: 0 and nothing but the verdict when equal, 1 and the field with the

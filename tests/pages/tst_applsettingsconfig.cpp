@@ -38,15 +38,17 @@ void Reply(TApplSettingsConfig &m, int cmd, const QString &hex)
     m.OnReceive(cmd, hex, reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size()));
 }
 
-QString Codes()
+QString Codes(const TCustCodeList &list)
 {
     QStringList out;
-    for (int i = 0; i < CustCodeList.nrof_custcodes; ++i)
-        out << QString::asprintf("%d:%04X", CustCodeList.custcode[i].code_type, CustCodeList.custcode[i].code);
+    for (int i = 0; i < list.nrof_custcodes; ++i)
+        out << QString::asprintf("%d:%04X", list.custcode[i].code_type, list.custcode[i].code);
     return out.join(QLatin1Char(' '));
 }
+QString Codes(const TApplSettingsConfig &m) { return Codes(m.CustCodes); }
 
-QString Sources() { return BytesToHex(IDSourceTable.data(), IDSourceTableSize); }
+QString Sources(const TIDSourceList &table) { return BytesToHex(table.data(), IDSourceTableSize); }
+QString Sources(const TApplSettingsConfig &m) { return Sources(m.IDSources); }
 
 TMemIniFile Ini(const QStringList &lines)
 {
@@ -209,6 +211,10 @@ private slots:
         QTest::newRow("010C, CF DF") << 0x10C << "15A015A5" << defaults << "4:15A0 6:15A5" << identity;
         QTest::newRow("010C, CF DF GF") << 0x10C << "15A015A5000A" << defaults << "4:15A0 6:15A5 8:000A" << identity;
         QTest::newRow("010C, more") << 0x10C << "15A015A5000AFFFF" << defaults << "4:15A0 6:15A5 8:000A" << identity;
+        // A reader answers 0000 for a kind it has no code of: none, not a code 0.
+        QTest::newRow("010C, GF only") << 0x10C << "00000000002B" << defaults << "8:002B" << identity;
+        QTest::newRow("010C, no DF") << 0x10C << "15A00000000A" << defaults << "4:15A0 8:000A" << identity;
+        QTest::newRow("010C, none") << 0x10C << "000000000000" << defaults << "" << identity;
         QTest::newRow("020C, empty") << 0x20C << "" << defaults << defCodes << identity;
         QTest::newRow("020C, count only") << 0x20C << "02" << defaults << "" << identity;
         QTest::newRow("020C, three bytes") << 0x20C << "020415" << defaults << "" << identity;
@@ -245,8 +251,8 @@ private slots:
                   .arg(m.HeaterMode)
                   .arg(m.HeaterThreshold),
               "fields");
-        QTEST(Codes(), "codes");
-        QTEST(Sources(), "sources");
+        QTEST(Codes(m), "codes");
+        QTEST(Sources(m), "sources");
         QCOMPARE(m.UnlockPassword, QStringLiteral("1234"));
         QCOMPARE(ConfigLockState, 0);
     }
@@ -296,9 +302,9 @@ private slots:
         QCOMPARE(m.UnlockPassword, force ? QString() : QStringLiteral("4711"));
         QCOMPARE(m.ProjectDescription, QString());
         QCOMPARE(int(m.HoldTime), 10);
-        QCOMPARE(Codes(), QStringLiteral("4:15A0 8:000A"));
-        QCOMPARE(Sources(), QStringLiteral("000102030405060708090A0B0C0D0E0F"));
-        QVERIFY(!CustCodeList.is_modified);
+        QCOMPARE(Codes(m), QStringLiteral("4:15A0 8:000A"));
+        QCOMPARE(Sources(m), QStringLiteral("000102030405060708090A0B0C0D0E0F"));
+        QVERIFY(!m.CustCodes.is_modified);
     }
 
     // What the controls make of odd values: the hold time and antenna edits start at 1, the
@@ -363,37 +369,43 @@ private slots:
         QCOMPARE(back.ProjectDescription, QStringLiteral("Main door"));
         QCOMPARE(back.UnlockPassword, QStringLiteral("4711"));
         QCOMPARE(back.HeaterThreshold, -10);
-        QCOMPARE(Codes(), QStringLiteral("4:15A0 6:15A5 8:000A"));
-        QCOMPARE(Sources(), QStringLiteral("0F0102030405060708090A0B0C0D0E0F"));
+        QCOMPARE(Codes(back), QStringLiteral("4:15A0 6:15A5 8:000A"));
+        QCOMPARE(Sources(back), QStringLiteral("0F0102030405060708090A0B0C0D0E0F"));
     }
 
-    // Loading: the list comes only from the document (none without its section), through the
-    // list's own add (kind 0, duplicates and more than 20 are skipped); a missing ID-source key
-    // is its own index, not the value held before.
+    // Loading: a document without the "CustCodes" or the "IDSourceList" section keeps the list
+    // or the table the page holds (a document with only the serial output section must not
+    // leave the reader accepting no customer code). A section that is there is the whole list,
+    // read through the list's own add (kind 0, duplicates and more than 20 are skipped); a
+    // missing ID-source key in it is its own index, not the value held before.
     void loadSections_data()
     {
         QTest::addColumn<QStringList>("ini");
         QTest::addColumn<QString>("codes");
         QTest::addColumn<QString>("sources");
         const QString identity = "000102030405060708090A0B0C0D0E0F";
-        QTest::newRow("no sections") << QStringList{"[FrameApplSettings]", "HoldTime=5"} << "" << identity;
+        const QString held = "0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F";
+        QTest::newRow("no sections") << QStringList{"[FrameApplSettings]", "HoldTime=5"} << "8:0007" << held;
+        QTest::newRow("only the serial output") << QStringList{"[FrameSerial]", "Prefix=X"} << "8:0007" << held;
+        QTest::newRow("empty CustCodes section") << QStringList{"[CustCodes]"} << "" << held;
         QTest::newRow("kind 0 and duplicate skipped")
             << QStringList{"[CustCodes]", "CustCode000=0", "CustCode001=262144", "CustCode002=262144", "CustCode003=524298"}
-            << "4:0000 8:000A" << identity;
+            << "4:0000 8:000A" << held;
         QTest::newRow("key 020 is not read")
-            << QStringList{"[CustCodes]", "CustCode019=524289", "CustCode020=524290"} << "8:0001" << identity;
-        QTest::newRow("gaps are fine") << QStringList{"[CustCodes]", "CustCode005=393217"} << "6:0001" << identity;
+            << QStringList{"[CustCodes]", "CustCode019=524289", "CustCode020=524290"} << "8:0001" << held;
+        QTest::newRow("gaps are fine") << QStringList{"[CustCodes]", "CustCode005=393217"} << "6:0001" << held;
         QTest::newRow("some ID sources")
-            << QStringList{"[IDSourceList]", "IDSource000=48", "IDSource015=0"} << "" << "300102030405060708090A0B0C0D0E00";
+            << QStringList{"[IDSourceList]", "IDSource000=48", "IDSource015=0"} << "8:0007" << "300102030405060708090A0B0C0D0E00";
     }
     void loadSections()
     {
         QFETCH(QStringList, ini);
         TApplSettingsConfig m;
+        Reply(m, 0x20C, "01080007");
         Reply(m, 0x230, "0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F");
         m.LoadConfig(Ini(ini));
-        QTEST(Codes(), "codes");
-        QTEST(Sources(), "sources");
+        QTEST(Codes(m), "codes");
+        QTEST(Sources(m), "sources");
     }
 
     // What a document may not hold: a password that is not 20 digits at most, customer codes
@@ -449,20 +461,40 @@ private slots:
         QCOMPARE(writes.first(), QStringLiteral("0200secret"));
     }
 
-    // A second model of the page (the frame's own, before it takes the running model over)
-    // leaves the program's list and table alone; a new page (defaults) resets them.
-    void secondModelKeepsSharedState()
+    // The page of the program hands its list and table on to the program-wide ones (the ID
+    // list and the editors work with those) whenever they change; building a model publishes
+    // nothing (a frame built late must not wipe what a read put there), and a copy or a page
+    // of a second configuration (a comparison, a read under way) never publishes.
+    void onlyTheProgramsPagePublishes()
     {
         TApplSettingsConfig running;
         Reply(running, 0x20C, "0106000108000B");
         Reply(running, 0x230, "1F");
+        QCOMPARE(Codes(CustCodeList), QStringLiteral("6:0001 8:000B"));
+        QCOMPARE(Sources(IDSourceTable).left(2), QStringLiteral("1F"));
+
         TApplSettingsConfig second{TApplSettingsConfig::TKeepShared{}};
-        QCOMPARE(Codes(), QStringLiteral("6:0001 8:000B"));
-        QCOMPARE(Sources().left(2), QStringLiteral("1F"));
-        QCOMPARE(int(second.HoldTime), 10);
         TApplSettingsConfig fresh;
-        QCOMPARE(Codes(), QStringLiteral("4:15A0 8:000A"));
-        QCOMPARE(Sources().left(2), QStringLiteral("00"));
+        QCOMPARE(int(second.HoldTime), 10);
+        QCOMPARE(Codes(fresh), QStringLiteral("4:15A0 8:000A"));
+        auto copy = running.Clone();
+        auto &c = static_cast<TApplSettingsConfig &>(*copy);
+        QVERIFY(!c.Publishes());
+        TApplSettingsConfig other(false);
+        for (TApplSettingsConfig *m : {&c, &other}) {
+            Reply(*m, 0x10C, "15A00000002A");
+            Reply(*m, 0x230, "2E");
+            m->InitConfig(true);
+            m->LoadConfig(Ini({"[CustCodes]", "CustCode000=524290", "[IDSourceList]", "IDSource000=7"}));
+        }
+        QCOMPARE(Codes(CustCodeList), QStringLiteral("6:0001 8:000B"));
+        QCOMPARE(Sources(IDSourceTable).left(2), QStringLiteral("1F"));
+
+        // The program's page taking a copy's fields over publishes them.
+        running = c;
+        QVERIFY(running.Publishes());
+        QCOMPARE(Codes(CustCodeList), QStringLiteral("8:0002"));
+        QCOMPARE(Sources(IDSourceTable).left(2), QStringLiteral("07"));
     }
 
     void pageFacts()

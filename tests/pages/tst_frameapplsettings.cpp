@@ -49,7 +49,7 @@ private slots:
     void init()
     {
         ResetGlobals();
-        TApplSettingsConfig reset; // the program's list and table at their defaults
+        TApplSettingsConfig().InitConfig(true); // the program's list and table at their defaults
         TFrameApplSettings::SetCustCodeEditor({});
     }
 

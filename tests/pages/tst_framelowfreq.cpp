@@ -5,6 +5,8 @@
 
 #include "pages/UHeadlessPage.h"
 #include "pages/ui/UConfigLowFreq.h"
+#include "util/UGlobals.h"
+#include "util/UIniFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -278,6 +280,55 @@ private slots:
         frame.EditReadData->setCurrentIndex(readData);
         frame.Controls2Config();
         QCOMPARE(int(frame.Config().EMV_Flags), flags);
+    }
+
+    // An AID with half a byte while EMVCo is off (its edit hidden): named with how to get to
+    // it; shown, it is named plainly.
+    void hiddenInvalidAIDSaysWhereItIs()
+    {
+        UserMode = 1;
+        TFrameLowFreq frame;
+        frame.CheckEMVCo->setChecked(true);
+        frame.EditSelectAID->setCurrentIndex(1);
+        frame.EditAID->setText("ABC");
+        QList<TInvalidField> invalid = frame.InvalidFields();
+        QCOMPARE(invalid.size(), 1);
+        QCOMPARE(invalid.first().Reason, QString("an odd number of hex digits (whole bytes only)"));
+        frame.CheckEMVCo->setChecked(false);
+        invalid = frame.InvalidFields();
+        QCOMPARE(invalid.size(), 1);
+        QCOMPARE(invalid.first().Key, QString("EMV_AID"));
+        QVERIFY2(invalid.first().Reason.endsWith(
+                     "the page does not show it now: check \"Enable EMVCo\" and choose \"Custom select\" to see it"),
+                 qPrintable(invalid.first().Reason));
+    }
+
+    // An AID typed with half a byte goes into a document as typed, not as the half byte filled
+    // up with a zero; loaded again, the page holds it marked (red, named) until it is edited.
+    void halfByteAIDKeptAsTyped()
+    {
+        UserMode = 1;
+        TFrameLowFreq frame;
+        frame.CheckEMVCo->setChecked(true);
+        frame.EditSelectAID->setCurrentIndex(1);
+        frame.EditAID->setText("ABC");
+        TMemIniFile F;
+        frame.SaveConfig(F);
+        QCOMPARE(F.ReadString("FrameLowFreq", "EMV_AID", {}), QString("ABC"));
+
+        TFrameLowFreq again;
+        again.LoadConfig(F);
+        again.Config2Controls();
+        again.Controls2Config();
+        QVERIFY(again.EditAID->styleSheet().contains("background-color"));
+        QCOMPARE(again.InvalidFields().size(), 1);
+        QCOMPARE(again.InvalidFields().first().Value, QString("ABC"));
+        TMemIniFile G;
+        again.SaveConfig(G);
+        QCOMPARE(G.ReadString("FrameLowFreq", "EMV_AID", {}), QString("ABC"));
+        again.EditAID->setText("ABCD");
+        QVERIFY(again.InvalidFields().isEmpty());
+        QVERIFY(again.EditAID->styleSheet().isEmpty());
     }
 
     void switchOffAndOnKeepsEdits()

@@ -2,6 +2,7 @@
 // captions, the previews, and what the controls store.
 #include "TestRegistry.h"
 
+#include "pages/UConfigLedCtrl.h"
 #include "pages/UHeadlessPage.h"
 #include "pages/ui/UConfigLedCtrl.h"
 #include "pages/ui/UConfigSerial.h"
@@ -129,6 +130,32 @@ private slots:
         QCOMPARE(frame.EditPrefix->text(), QString("<ESC>").repeated(10));
         frame.Controls2Config();
         QCOMPARE(writes(frame).first().mid(10, 22), "0A" + QString("1B").repeated(10));
+    }
+
+    // The edits take up to fifty letters for the names of control characters, but the
+    // command carries ten characters: past ten the edit is red and says how many are sent.
+    void serialAffixRedPastTenCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("red");
+        QTest::newRow("ten letters") << "ABCDEFGHIJ" << false;
+        QTest::newRow("eleven letters") << "ABCDEFGHIJK" << true;
+        QTest::newRow("ten names") << QString("<CR>").repeated(10) << false;
+        QTest::newRow("ten names and a letter") << QString("<CR>").repeated(10) + "X" << true;
+    }
+    void serialAffixRedPastTenCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, red);
+        ReaderModel = 9;
+        TFrameSerial frame;
+        for (QLineEdit *edit : {frame.EditPrefix, frame.EditSuffix}) {
+            edit->setText(text);
+            QCOMPARE(edit->styleSheet().contains("background-color"), red);
+            QCOMPARE(edit->toolTip().contains("only the first 10 are sent"), red);
+            edit->setText("A");
+            QVERIFY(edit->styleSheet().isEmpty());
+        }
     }
 
     // The frame is built the first time its category is shown, after a read may have filled
@@ -282,6 +309,46 @@ private slots:
         QCOMPARE(int(frame.Config().OSDPIdleColor), 2);
         QVERIFY(frame.Config().LedFuncGrn & LED_SIT_IDLE);
         QCOMPARE(int(frame.Config().LedMode), 128);
+    }
+
+    // The model edited changes under a frame that is shown (a reader of the other kind
+    // connects, the model follows it): the frame sends what the page without controls sends
+    // for the same document, whether a refresh came in between or not.
+    void ledFrameSendsAsHeadless_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<bool>("refresh");
+        QTest::newRow("to OSDP") << 9 << 10 << false;
+        QTest::newRow("to OSDP, refreshed") << 9 << 10 << true;
+        QTest::newRow("from OSDP") << 10 << 9 << false;
+        QTest::newRow("from OSDP, refreshed") << 10 << 9 << true;
+        QTest::newRow("same kind") << 9 << 1 << true;
+    }
+    void ledFrameSendsAsHeadless()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(bool, refresh);
+        const QStringList doc{"[FrameLedCtrl]", "LedMode=0", "LedFuncGrn=3", "LedFuncRed=12", "LedFuncBlu=129",
+                              "OSDPIdleColor=4", "LedDimming=40"};
+        ReaderModel = uint8_t(before);
+        TFrameLedCtrl frame;
+        THeadlessPage headless(std::make_unique<TLedCtrlConfig>());
+        loadIni(frame, doc);
+        loadIni(headless, doc);
+        ReaderModel = ReaderType = uint8_t(after);
+        if (refresh)
+            frame.SetState(0);
+        frame.Controls2Config();
+        headless.Controls2Config();
+        QCOMPARE(writes(frame), writes(headless));
+        QCOMPARE(frame.GetReportUse(), headless.GetReportUse());
+        // And once more, after the frame showed the fields again.
+        frame.Config2Controls();
+        frame.Controls2Config();
+        headless.Controls2Config();
+        QCOMPARE(writes(frame), writes(headless));
     }
 
     // An OSDP idle colour without a colour of the table shows as no selection and stays.

@@ -507,8 +507,16 @@ private slots:
                                         << "05030600000000" "10" "0123456789ABCDEF" "04" "ABCD";
         QTest::newRow("flags and clocks") << "0F08" << "" << "05030F08000000" "00" + QString(16, '0') + "00" "0000";
         QTest::newRow("3 bytes: length not yet") << "0000FF" << "" << "05030000000000" "00" + QString(16, '0') + "00" "0000";
-        QTest::newRow("13 bytes: prefix not yet") << "06000010020412AB0000000000" << ""
-                                                  << "05030600001002" "00" + QString(16, '0') + "00" "0000";
+        // The prefix is the reply's characters 13 to 28, the suffix its characters 31 to 34,
+        // as far as present, each cut to its count.
+        QTest::newRow("13 bytes: prefix as far as present") << "06000010020412AB0000000000" << "12AB"
+                                                  << "05030600001002" "04" "12AB000000000000" "00" "0000";
+        QTest::newRow("7 bytes: two prefix digits") << "06000010020412" << "12"
+                                                    << "05030600001002" "02" "1200000000000000" "00" "0000";
+        QTest::newRow("6 bytes: a count, no digits") << "060000100204" << ""
+                                                     << "05030600001002" "00" + QString(16, '0') + "00" "0000";
+        QTest::newRow("16 bytes: suffix as far as present") << "0600000000" "04" "12AB000000000000" "03" "F1" << "12AB"
+                                                            << "05030600000000" "04" "12AB000000000000" "02" "F100";
     }
     void magstripeReplies()
     {

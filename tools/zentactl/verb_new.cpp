@@ -8,6 +8,7 @@
 #include "util/UTools.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace zentactl;
 
@@ -27,8 +28,8 @@ int RunNew(const QStringList &args)
     parser.setApplicationDescription(QStringLiteral(
         "Writes the configuration that a reader of model N gets from the defaults (what the configuration "
         "tool sends after connecting to such a reader) into the protected document given with -o, to be "
-        "edited and sent later without a reader at hand. Sections of an existing document that no page "
-        "writes are kept; one that cannot be read is refused unless --force replaces it. Models: ") + ModelList() +
+        "edited and sent later without a reader at hand. An existing document is refused unless --force "
+        "replaces it (sections of it that no page writes are kept then). Models: ") + ModelList() +
         QLatin1Char('.'));
     AddRequiredOption(parser,
                       {QStringLiteral("model"), QStringLiteral("The reader model (type number)."), QStringLiteral("N")},
@@ -38,7 +39,8 @@ int RunNew(const QStringList &args)
                        QStringLiteral("FILE.rcf")},
                       QStringLiteral("-o FILE.rcf"));
     parser.addOption({QStringLiteral("force"),
-                      QStringLiteral("Replace an existing document that cannot be read, and lose what it holds.")});
+                      QStringLiteral("Replace an existing document with the defaults, even one that cannot be read, "
+                                     "and lose what it holds.")});
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("new"), args, code))
         return code;
@@ -57,13 +59,11 @@ int RunNew(const QStringList &args)
         return UsageError(parser, QStringLiteral("new"), QStringLiteral("-o FILE.rcf is required"));
     if (!CheckOutputPath(output))
         return ExitFailed;
-    {
-        QStringList existing;
-        QString error;
-        if (!ReadDocumentLines(output, existing, error) && !parser.isSet(QStringLiteral("force"))) {
-            PrintError(error + QStringLiteral(" (--force replaces it)"));
-            return ExitFailed;
-        }
+    // The defaults would take the place of whatever configuration the document holds: that
+    // is no thing to do to a file without being told (the window asks, "keys new" refuses).
+    if (QFileInfo::exists(output) && !parser.isSet(QStringLiteral("force"))) {
+        PrintError(QStringLiteral("Error: file \"%1\" exists (--force replaces it)").arg(QDir::toNativeSeparators(output)));
+        return ExitFailed;
     }
 
     TConsolePrompts prompts;

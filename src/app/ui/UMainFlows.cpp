@@ -35,7 +35,7 @@ void TMainFlows::Install(TFormMain &form)
     fill(h.CompareWithReader, [&form] { CompareWindowWithReader(form); });
 
     // ---- Working document, command-line document, settings
-    fill(h.LoadWorkingDocument, [this] { LoadDocument(Session(), DefaultDocumentName()); });
+    fill(h.LoadWorkingDocument, [this] { LoadDocument(Session(), DefaultDocumentName(), TDocumentSource::Resumed); });
     fill(h.SaveWorkingDocument, [this] { SaveDocument(Session(), DefaultDocumentName(), TUnreadableFile::KeepAside); });
     fill(h.LoadDocument, [this](const QString &path) { LoadDocument(Session(), path); });
     fill(h.LoadSettings, [&form] {

@@ -1,6 +1,7 @@
 #include "pages/ui/UConfigAppl.h"
 
 #include "pages/UCustCodes.h"
+#include "pages/UIDSources.h"
 #include "pages/ui/UEditIDSources.h"
 #include "util/UGlobals.h"
 #include "util/UTools.h"
@@ -253,7 +254,7 @@ void TFrameApplSettings::UpdateControls()
     const bool automatic = EditHeaterMode->currentIndex() == HEATER_AUTO;
     LabelHeaterThreshold->setEnabled(automatic);
     EditHeaterThreshold->setEnabled(automatic);
-    LabelCustcodes->setText(CustCodeListText(CustCodeList));
+    LabelCustcodes->setText(CustCodeListText(Config().CustCodes));
     QString reason;
     const bool password = TApplSettingsConfig::IsValidPassword(EditUnlocKPassword->text(), &reason);
     MarkInvalid(EditUnlocKPassword, !password);
@@ -263,8 +264,14 @@ void TFrameApplSettings::UpdateControls()
 bool TFrameApplSettings::EditCustCodes()
 {
     const TEditorOpener &opener = custCodeEditor();
-    if (!opener || !opener(this) || !CustCodeList.is_modified)
+    if (!opener)
         return false;
+    // The editor works on the program's list: it gets this page's list and hands it back.
+    CustCodeList = Config().CustCodes;
+    if (!opener(this) || !CustCodeList.is_modified)
+        return false;
+    Config().CustCodes = CustCodeList;
+    Config().Publish();
     // Only the list changed: the controls keep what the user typed since the last
     // Controls2Config (showing the fields again would throw those edits away).
     Refresh();
@@ -273,9 +280,13 @@ bool TFrameApplSettings::EditCustCodes()
 
 bool TFrameApplSettings::EditIDSources()
 {
+    // The editor works on the program's table: it gets this page's table and hands it back.
+    IDSourceTable = Config().IDSources;
     TFormEditIDSources editor(this);
     if (editor.exec() != QDialog::Accepted)
         return false;
+    Config().IDSources = IDSourceTable;
+    Config().Publish();
     Refresh();
     return true;
 }

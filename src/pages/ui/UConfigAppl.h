@@ -2,7 +2,7 @@
 // The application settings page ("SETTINGS"): tag hold time, customer-code policy and list,
 // identifiers without a customer code, heater, configuration password, the ID-source table and,
 // for the maker's staff, the antenna cycles and the 13.56 MHz options. The fields and commands
-// live in TApplSettingsConfig; the list and the table are the program's own.
+// live in TApplSettingsConfig, the customer codes and ID sources with them.
 #include "pages/UConfigAppl.h"
 #include "pages/ui/UConfigFrame.h"
 

@@ -101,6 +101,11 @@ void TConfigFrame::Config2Controls()
     ++FUpdating;
     BoundToControls();
     FieldsToControls();
+    // What each checked edit shows of its field: while it still shows that, a value the
+    // document offered that the field could not take (a key typed with half a byte) stays
+    // the page's value, marked, and is kept as it was typed.
+    for (TCheckedEdit &c : FCheckedEdits)
+        c.shown = c.edit->text();
     --FUpdating;
     Refresh();
 }
@@ -109,9 +114,22 @@ void TConfigFrame::Controls2Config()
 {
     // Every field now holds what the controls show, so nothing of a document's unusable
     // values is left in them; an edit that is wrong says so itself.
+    QStringList keep;
+    for (const TCheckedEdit &c : FCheckedEdits)
+        if (UntouchedInvalid(c))
+            keep << c.field.Key;
     ControlsToBound(Model());
     ControlsToFields(Model());
-    Model().ForgetInvalidValues();
+    if (keep.isEmpty())
+        Model().ForgetInvalidValues();
+    else
+        Model().ForgetInvalidValuesExcept(keep);
+}
+
+bool TConfigFrame::UntouchedInvalid(const TCheckedEdit &c) const
+{
+    const std::optional<QString> value = Model().InvalidValue(c.field.Key);
+    return value && c.field.KeepsAsTyped(*value) && c.edit->text() == c.shown;
 }
 
 TFieldSpec TConfigFrame::BoundField(const QString &key) const
@@ -189,22 +207,42 @@ void TConfigFrame::ControlsToBound(TConfigModel &target) const
 
 QList<TInvalidField> TConfigFrame::InvalidFields()
 {
-    QList<TInvalidField> invalid = Model().InvalidFields();
+    // A value kept as typed counts only while its edit still shows it.
+    QList<TInvalidField> invalid;
+    for (const TInvalidField &i : Model().InvalidFields()) {
+        const auto edit = std::find_if(FCheckedEdits.cbegin(), FCheckedEdits.cend(),
+                                       [&i](const TCheckedEdit &c) { return c.field.Key == i.Key; });
+        if (edit == FCheckedEdits.cend() || UntouchedInvalid(*edit))
+            invalid.append(i);
+    }
     for (const TCheckedEdit &c : FCheckedEdits) {
         QString reason;
-        if (!c.field.Accepts(c.edit->text(), &reason))
-            invalid.append(Model().Invalid(c.field.Key, c.edit->text(), reason));
+        if (c.field.Accepts(c.edit->text(), &reason))
+            continue;
+        // A value the page hides right now cannot be corrected where it is named.
+        if (!c.edit->isVisibleTo(this))
+            reason += QStringLiteral("; the page does not show it now: ") + HiddenFieldHint(c.field.Key);
+        invalid.append(Model().Invalid(c.field.Key, c.edit->text(), reason));
     }
     return invalid;
 }
 
+QString TConfigFrame::HiddenFieldHint(const QString &) const
+{
+    if (!ShowAdvanced())
+        return QStringLiteral("select the Advanced user mode to see it");
+    return QStringLiteral("switch on the option it belongs to, or select the reader model it belongs to, to see it");
+}
+
 void TConfigFrame::CheckInput(QLineEdit *edit, const TFieldSpec &field)
 {
+    Q_ASSERT_X(field.ShownAsTyped, "TConfigFrame", "a checked edit shows a field declared as shown as typed");
     FCheckedEdits.append({edit, field, {}});
 }
 
 void TConfigFrame::CheckInput(QLineEdit *edit, const TFieldSpec &field, std::function<bool(const QString &)> redWhile)
 {
+    Q_ASSERT_X(field.ShownAsTyped, "TConfigFrame", "a checked edit shows a field declared as shown as typed");
     FCheckedEdits.append({edit, field, std::move(redWhile)});
 }
 
@@ -249,7 +287,8 @@ void TConfigFrame::UpdateView()
     for (const TWarning &w : FWarnings)
         w.label->setVisible((ReaderCapabilities & w.mask) == w.value);
     for (const TCheckedEdit &c : FCheckedEdits)
-        MarkInvalid(c.edit, !c.field.Accepts(c.edit->text()) || (c.redWhile && c.redWhile(c.edit->text())));
+        MarkInvalid(c.edit, !c.field.Accepts(c.edit->text()) || (c.redWhile && c.redWhile(c.edit->text())) ||
+                                UntouchedInvalid(c));
     if (FAdvancedHint)
         FAdvancedHint->setVisible(UserMode == 0);
 }

@@ -83,6 +83,9 @@ protected:
     // Shows and hides the page's own controls from the controls and the shared reader state;
     // runs on every refresh and on every SetState, and never notifies.
     virtual void UpdateControls() {}
+    // How a person gets to see the checked edit of field `key` while the page hides it (an
+    // invalid value there blocks a send, so the message says where to correct it).
+    virtual QString HiddenFieldHint(const QString &key) const;
 
     // The controls as fields, in a copy of the model (usage text and state follow every click).
     std::unique_ptr<TConfigModel> ShownConfig() const override;
@@ -144,7 +147,11 @@ private:
         QLineEdit *edit;
         TFieldSpec field;
         std::function<bool(const QString &)> redWhile; // may be empty
+        QString shown; // what Config2Controls put in
     };
+    // The edit still shows its field, and the field holds a value the document offered that
+    // it could not take (kept as typed).
+    bool UntouchedInvalid(const TCheckedEdit &c) const;
     struct TBinding {
         QWidget *control;
         TFieldSpec field;

@@ -189,22 +189,47 @@ void TFrameLedCtrl::FieldsToControls()
     EditColorBoth->setCurrentIndex(c.ColorOf(LED_SIT_BOTH));
     // An OSDP idle colour outside the table shows as no selection and stays as it is until
     // the user picks a colour.
-    EditColorIdle->setCurrentIndex(c.IdleColorIndex(IsOsdpModel(ReaderModel)));
+    FShownOsdp = IsOsdpModel(ReaderModel);
+    EditColorIdle->setCurrentIndex(c.IdleColorIndex(FShownOsdp));
     EditBrightness->setValue(c.LedDimming);
+}
+
+void TFrameLedCtrl::TakeControls(TLedCtrlConfig &c, bool osdp) const
+{
+    if (osdp) {
+        // Only the idle colour and the brightness are offered; the mode list shows the fixed
+        // direct mode, and the situation colours are not shown.
+        const int idle = EditColorIdle->currentIndex();
+        if (idle >= 0)
+            c.OSDPIdleColor = uint8_t(TLedCtrlConfig::OsdpCodeOf(idle));
+    } else {
+        c.LedMode = TLedCtrlConfig::ModeOfIndex(EditLedMode->currentIndex());
+        c.SetColor(LED_SIT_UL, EditColorUL->currentIndex());
+        c.SetColor(LED_SIT_NA, EditColorNA->currentIndex());
+        c.SetColor(LED_SIT_BOTH, EditColorBoth->currentIndex());
+        c.SetColor(LED_SIT_IDLE, EditColorIdle->currentIndex());
+    }
+    c.LedDimming = uint8_t(EditBrightness->value());
 }
 
 void TFrameLedCtrl::ControlsToFields(TConfigModel &target) const
 {
+    // The controls in their own meaning, then what the model makes of the fields for the
+    // model being edited now: exactly what the page without controls sends for the same fields.
     auto &c = static_cast<TLedCtrlConfig &>(target);
-    c.LedMode = TLedCtrlConfig::ModeOfIndex(EditLedMode->currentIndex());
-    c.ComposeColors(EditColorUL->currentIndex(), EditColorNA->currentIndex(), EditColorBoth->currentIndex(),
-                    EditColorIdle->currentIndex(), IsOsdpModel(ReaderModel));
-    c.LedDimming = uint8_t(EditBrightness->value());
+    TakeControls(c, FShownOsdp);
+    c.Normalize();
 }
 
 void TFrameLedCtrl::UpdateControls()
 {
     const bool osdp = IsOsdpModel(ReaderModel);
+    if (osdp != FShownOsdp) {
+        // The lists were filled for the other kind of model: an edit made in them goes into
+        // the fields as it was meant, then the lists show the fields in the new meaning.
+        TakeControls(Config(), FShownOsdp);
+        FieldsToControls();
+    }
     LabelWarning->setVisible(osdp);
     if (osdp) {
         // The OSDP host drives LED and buzzer; only its idle colour is set here.

@@ -57,4 +57,12 @@ protected:
 
 private:
     QComboBox *MakeColorList(const QString &name, QWidget *parent);
+    // What the controls say, read in the meaning they were filled with (`osdp`: the idle list
+    // holds the OSDP idle colour, the mode list is fixed), into `c` without normalising.
+    void TakeControls(TLedCtrlConfig &c, bool osdp) const;
+
+    // Whether the controls were filled for an OSDP model. The model can change under a page
+    // that is shown (a reader of the other kind connects): its lists still mean what they
+    // meant when they were filled.
+    bool FShownOsdp = false;
 };

@@ -255,3 +255,10 @@ void TFrameLowFreq::UpdateControls()
 
     Panel13MHz->setUpdatesEnabled(true);
 }
+
+QString TFrameLowFreq::HiddenFieldHint(const QString &key) const
+{
+    if (key == QLatin1String("EMV_AID") && ShowAdvanced() && (!Connected || IsZentaModel(ReaderType)))
+        return QStringLiteral("check \"Enable EMVCo\" and choose \"Custom select\" to see it");
+    return TConfigFrame::HiddenFieldHint(key);
+}

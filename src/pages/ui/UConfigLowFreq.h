@@ -72,6 +72,7 @@ protected:
     void FieldsToControls() override;
     void ControlsToFields(TConfigModel &target) const override;
     void UpdateControls() override;
+    QString HiddenFieldHint(const QString &key) const override;
 
 private:
     // The enable check boxes and their bits: of EnableFlagsLF, or of the shared _EnableFlagsHF.

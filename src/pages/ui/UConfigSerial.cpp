@@ -1,5 +1,6 @@
 #include "pages/ui/UConfigSerial.h"
 
+#include "util/UAscii.h"
 #include "util/UGlobals.h"
 #include "util/UTools.h"
 
@@ -154,6 +155,16 @@ void TFrameSerial::UpdateControls()
     const bool osdp = IsOsdpModel(ReaderModel);
     PanelPrefix->setVisible(!osdp);
     PanelSuffix->setVisible(!osdp);
+    // The edits take the names of control characters, so they hold more letters than the
+    // command has room for characters: past ten characters the rest would be cut off at the
+    // send without a word, so the edit says so, like the other limits.
+    for (QLineEdit *e : {EditPrefix, EditSuffix}) {
+        const int chars = int(NamesToCtrl(e->text()).size());
+        const bool tooLong = chars > SERIAL_AFFIX_MAX;
+        MarkInvalid(e, tooLong);
+        e->setToolTip(tooLong ? QStringLiteral("%1 characters: only the first %2 are sent").arg(chars).arg(SERIAL_AFFIX_MAX)
+                              : QStringLiteral("At most 10 characters; control characters as <CR>, <LF>, <STX> ..."));
+    }
 
     TSerialConfig::TLayout layout;
     layout.Prefix = EditPrefix->text();

@@ -112,3 +112,7 @@ QString TLazyPage::ComponentName() const { return Current().ComponentName(); }
 QList<TInvalidField> TLazyPage::CheckConfig(const TMemIniFile &F) { return Current().CheckConfig(F); }
 
 QList<TInvalidField> TLazyPage::InvalidFields() { return Current().InvalidFields(); }
+
+const TConfigModel *TLazyPage::PageConfig() const { return Current().PageConfig(); }
+
+void TLazyPage::TakeConfig(const TConfigModel &config) { Current().TakeConfig(config); }

@@ -48,6 +48,8 @@ public:
     QString ComponentName() const override;
     QList<TInvalidField> CheckConfig(const TMemIniFile &F) override;
     QList<TInvalidField> InvalidFields() override;
+    const TConfigModel *PageConfig() const override;
+    void TakeConfig(const TConfigModel &config) override;
 
 private:
     IMyFrame &Current() const;
