@@ -1052,11 +1052,41 @@ void TFormMain::ResetPasswordClick()
     UpdateUI();
 }
 
+QString TFormMain::ReaderDescription() const
+{
+    QString text = ModelName(ReaderType);
+    if (FirmwareVersion > 0)
+        text += QStringLiteral(" firmware ") + VersionText(FirmwareVersion);
+    if (ReaderSerialValid)
+        text += QStringLiteral(", serial number ") +
+                QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(ReaderSerial.data()), int(ReaderSerial.size())).toHex().toUpper());
+    const QString port = Hooks.GetComPort ? Hooks.GetComPort() : QString();
+    if (!port.isEmpty())
+        text += QStringLiteral(", on ") + port;
+    return text;
+}
+
+const char *const TFormMain::kResetFactoryQuestion =
+    "Reset the configuration of the reader to factory defaults?\r\r"
+    "Reader: %1\r\r"
+    "Every configuration setting of this reader goes back to its factory value, and the pages "
+    "show the defaults. The reader's present configuration is lost: to keep it, READ it and "
+    "save it to a file first.";
+const char *const TFormMain::kResetFactoryDone = "Done.\r\rConfiguration of the reader reset to factory defaults\r\rReader: %1";
+
 void TFormMain::ResetFactoryClick()
 {
-    if (Hooks.ResetToFactory)
-        Hooks.ResetToFactory();
+    // One click in the menu, right under "Reset configuration password", must not wipe a
+    // reader: the question names what is lost and which reader it is.
+    const QString reader = ReaderDescription();
+    if (Prompts().MessageDlg(QString::fromLatin1(kResetFactoryQuestion).arg(reader), TMsgType::Warning, mbYes | mbNo) != mrYes) {
+        UpdateUI();
+        return;
+    }
+    const bool done = Hooks.ResetToFactory && Hooks.ResetToFactory();
     UpdateUI();
+    if (done)
+        Prompts().MessageDlg(QString::fromLatin1(kResetFactoryDone).arg(reader), TMsgType::Information, mbOK);
 }
 
 void TFormMain::AboutClick()
