@@ -22,6 +22,8 @@
 #include "util/UTools.h"
 #include "util/UVersionInfo.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -215,7 +217,7 @@ void TFormMain::CreateControls()
     // Wide enough for the longest caption in bold (the selected row) between its image and its
     // on/off switch, with the scroll bar of a short screen.
     ListViewCategories->setFixedWidth(324);
-    ListViewCategories->SetItemHeight(40);
+    ListViewCategories->SetItemHeight(CategoryRowHeight);
     ListViewCategories->BandColor = Qt::white;
     QPalette lp = ListViewCategories->palette();
     lp.setColor(QPalette::Base, QColor(0xF6, 0xF7, 0xF9));
@@ -230,6 +232,7 @@ void TFormMain::CreateControls()
                                    {grpOutput, QStringLiteral("Output")},
                                    {grpMiscellaneous, QStringLiteral("Miscellaneous")}});
     ListViewCategories->SetGroupView(true);
+    ListViewCategories->installEventFilter(this);
     middle->addWidget(ListViewCategories);
 
     auto *pageArea = FPageArea = new QWidget(central);
@@ -781,6 +784,7 @@ void TFormMain::UpdateUIOnce()
     for (int i : {int(catFirmware), int(catKeyUpdate), int(catConsole)})
         ListViewCategories->SetItemGroup(i, misc);
     ListViewCategories->SetItemGroup(catWallet, UserMode == 2 ? int(grpIdentification) : -1);
+    FitCategoryRows();
 
     // 3. Caption.
     QString caption = QString::fromLatin1(ApplicationTitle) + QStringLiteral(" v") + VersionInfo->ProductVersion();
@@ -877,8 +881,32 @@ void TFormMain::resizeEvent(QResizeEvent *event)
     PlaceSendButton();
 }
 
+void TFormMain::FitCategoryRows()
+{
+    // Every entry of the list stays in sight: on a short screen (1024x768 in the maker's
+    // mode, where all 16 entries and 5 group headers show) the rows give up height, down to
+    // a row that still holds its image and caption comfortably.
+    TListView *list = ListViewCategories;
+    int shown = 0;
+    int headers = 0;
+    for (int r = 0; r < list->count(); ++r) {
+        if (!list->ItemShown(r))
+            continue;
+        ++shown;
+        headers += list->HeaderHeight(r);
+    }
+    if (shown == 0)
+        return;
+    const int room = list->contentsRect().height() - headers;
+    const int height = std::clamp(room / shown, MinimumCategoryRowHeight, CategoryRowHeight);
+    if (height != list->ItemHeight())
+        list->SetItemHeight(height);
+}
+
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ListViewCategories && event->type() == QEvent::Resize)
+        FitCategoryRows();
     if (watched == LabelFirmwareInfo && event->type() == QEvent::MouseButtonDblClick) {
         SelectPage(catFirmware);
         return true;

@@ -192,6 +192,11 @@ public:
     // Where the floating Send button goes in a client area of `client` for a button of `panel`.
     static QPoint SendButtonPos(const QSize &client, const QSize &panel);
     void PlaceSendButton();
+    // Row height of the category list: CategoryRowHeight where the window is tall enough,
+    // less (not below MinimumCategoryRowHeight) where every entry would not fit otherwise.
+    void FitCategoryRows();
+    static constexpr int CategoryRowHeight = 40;
+    static constexpr int MinimumCategoryRowHeight = 28;
 
     // ---- Controls
     QToolButton *btnFile = nullptr;
