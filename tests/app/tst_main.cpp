@@ -63,6 +63,22 @@ QRect visibleRect(QWidget *w, QWidget *top)
     return r;
 }
 
+// The first and the last row of `w`'s frame as drawn (dark pixels in its middle column).
+std::pair<int, int> frameRows(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    const int x = image.width() / 2;
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        if (qGray(image.pixel(x, y)) < 200) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    }
+    return {first, last};
+}
+
 QList<int> allBut(std::initializer_list<int> hidden)
 {
     QList<int> r;
@@ -1073,6 +1089,18 @@ private slots:
         for (QCheckBox *check : sheet->findChildren<QCheckBox *>()) {
             if (check->isVisible() && check->hasHeightForWidth())
                 QVERIFY2(check->height() >= check->heightForWidth(check->width()), qPrintable(check->objectName() + QStringLiteral(" cut")));
+        }
+        if (category == TFormMain::catBle) {
+            // The spin boxes of the maker's settings look as high as the edits above them:
+            // their frames take the same rows.
+            auto *edit = sheet->findChild<QLineEdit *>(QStringLiteral("EditSeqNo"));
+            QVERIFY(edit && edit->isVisible());
+            for (const char *name : {"EditAdvInterval", "EditTxPower"}) {
+                auto *spin = sheet->findChild<QAbstractSpinBox *>(QLatin1String(name));
+                QVERIFY2(spin && spin->isVisible(), name);
+                QCOMPARE(spin->height(), edit->height());
+                QCOMPARE(frameRows(spin), frameRows(edit));
+            }
         }
         if (category == TFormMain::catIdList) {
             auto *grid = sheet->findChild<QTableView *>(QStringLiteral("GridList"));
