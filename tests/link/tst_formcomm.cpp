@@ -11,6 +11,7 @@
 #include "util/UPrompts.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -414,6 +415,12 @@ private slots:
     // dialog chooses them, and OK connects with them.
     void findReaderInTheDialog()
     {
+        // At the program's text size, where the result takes three lines.
+        const QFont appFont = QApplication::font();
+        QFont big = appFont;
+        big.setPointSize(12);
+        QApplication::setFont(big);
+        auto restore = qScopeGuard([appFont] { QApplication::setFont(appFont); });
         TScriptedPrompts prompts;
         TPromptsScope scope(&prompts);
         TReaderSimProcess sim;
@@ -428,6 +435,7 @@ private slots:
         link.SetProtocol(PROT_STANDARD);
         QString found;
         bool stopShown = false;
+        bool labelCut = true;
         whenDialogShown([&](QDialog *d) {
             auto *f = qobject_cast<TFormSelCom *>(d);
             QTimer::singleShot(50, f, [&, f] { stopShown = f->StopSearchBtn->isVisible() && !f->OkBtn->isEnabled(); });
@@ -435,11 +443,15 @@ private slots:
             found = QStringList{f->BaudrateComboBox->currentText(), f->ProtocolCombobox->currentText(),
                                 f->AddressCombobox->currentText(), f->LabelSearch->text()}
                         .join(QLatin1Char('|'));
+            // The result shows whole (it takes three lines).
+            QCoreApplication::processEvents();
+            labelCut = f->LabelSearch->height() < f->LabelSearch->heightForWidth(f->LabelSearch->width());
             QVERIFY(!f->StopSearchBtn->isVisible());
             f->OkBtn->click();
         });
         QVERIFY(link.OpenComm(true));
         QVERIFY(stopShown);
+        QVERIFY(!labelCut);
         QCOMPARE(found, QStringLiteral("19200|OSDP|5|Found ZENTA v1.74 on %1: OSDP, 19200 baud, address 5. Click OK to connect.")
                             .arg(sim.device()));
         QVERIFY(Connected);

@@ -452,7 +452,11 @@ void TFormSelCom::SetSearchText(const QString &text)
     l->activate();
     // The dialog keeps its width; the label wraps in it and the dialog grows to hold every line
     // (it never shrinks here, so the buttons do not jump while the search reports progress).
-    const int need = l->hasHeightForWidth() ? l->totalHeightForWidth(width()) : l->totalSizeHint().height();
+    int need = l->hasHeightForWidth() ? l->totalHeightForWidth(width()) : l->totalSizeHint().height();
+    // And at least what the label lacks at the width it has now (the layouts' figures may
+    // still be those of the text before).
+    if (LabelSearch->width() > 0)
+        need = std::max(need, height() + LabelSearch->heightForWidth(LabelSearch->width()) - LabelSearch->height());
     if (need > height())
         resize(width(), need);
 }
