@@ -36,6 +36,7 @@ void TFormModuleUpdate::Build()
     EditSelectFile->setCurrentIndex(0);
     auto *browseRow = new QHBoxLayout;
     EditBrowseFile = new QLineEdit(this);
+    EditBrowseFile->setPlaceholderText(QStringLiteral("Choose a module firmware file (.bin) with the button on the right"));
     btnBrowse = new QToolButton(this);
     btnBrowse->setText(QStringLiteral("..."));
     browseRow->addWidget(EditBrowseFile, 1);

@@ -365,10 +365,12 @@ protected:
         initStyleOption(&opt);
         const QString caption = opt.text;
         opt.text.clear();
-        // The indicator (and the focus frame) at the top, the caption wrapped beside it.
-        opt.rect.setHeight(QCheckBox::sizeHint().height());
+        // The indicator (and the focus frame) at the top, the caption wrapped beside it; the
+        // whole centred in a row that is higher than it (beside a spin box).
+        const int top = std::max(0, (height() - heightForWidth(width())) / 2);
+        opt.rect = QRect(0, top, width(), QCheckBox::sizeHint().height());
         p.drawControl(QStyle::CE_CheckBox, opt);
-        const QRect textRect = rect().adjusted(textLeft(), 1, 0, 0);
+        const QRect textRect = rect().adjusted(textLeft(), top + 1, 0, 0);
         style()->drawItemText(&p, textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, palette(), isEnabled(),
                               caption, QPalette::WindowText);
     }
