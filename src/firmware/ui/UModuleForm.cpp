@@ -36,7 +36,7 @@ void TFormModuleUpdate::Build()
     EditSelectFile->setCurrentIndex(0);
     auto *browseRow = new QHBoxLayout;
     EditBrowseFile = new QLineEdit(this);
-    EditBrowseFile->setPlaceholderText(QStringLiteral("Choose a module firmware file (.bin) with the button on the right"));
+    EditBrowseFile->setPlaceholderText(QStringLiteral("Choose a module firmware file (.bin)"));
     btnBrowse = new QToolButton(this);
     btnBrowse->setText(QStringLiteral("..."));
     browseRow->addWidget(EditBrowseFile, 1);
