@@ -8,6 +8,8 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QEvent>
+#include <QPointer>
 #include <QSpinBox>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -332,6 +334,36 @@ QCheckBox *MakeCheck(const QString &name, const QString &text, QWidget *parent)
     auto *c = new QCheckBox(text, parent);
     c->setObjectName(name);
     return c;
+}
+
+namespace {
+
+class THeightMatcher : public QObject {
+public:
+    THeightMatcher(QWidget *control, QWidget *like) : QObject(control), FControl(control), FLike(like) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if (FLike && (t == QEvent::Show || t == QEvent::FontChange || t == QEvent::StyleChange || t == QEvent::Polish))
+            FControl->setMinimumHeight(FLike->sizeHint().height());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *FControl;
+    QPointer<QWidget> FLike;
+};
+
+} // namespace
+
+void MatchHeight(QWidget *control, QWidget *like)
+{
+    auto *matcher = new THeightMatcher(control, like);
+    control->installEventFilter(matcher);
+    like->installEventFilter(matcher);
+    control->setMinimumHeight(like->sizeHint().height());
 }
 
 namespace {
