@@ -649,6 +649,50 @@ private slots:
         }
     }
 
+    void factoryResetAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("No") << int(mrNo) << false;
+        QTest::newRow("Yes") << int(mrYes) << true;
+    }
+    // The factory reset asks first, naming what is lost and the reader; No sends nothing and
+    // leaves the pages alone; Yes resets and says so.
+    void factoryResetAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, reset);
+        TWindowRig rig;
+        rig.form.FormCreate({});
+        QVERIFY(rig.connect({"--dump"}));
+        const bool factory = rig.lowFreq()->CheckOrvanTK40->isChecked();
+        rig.lowFreq()->CheckOrvanTK40->setChecked(!factory);
+        QVERIFY(ConfigModified);
+        rig.prompts.answerMessage(answer);
+
+        rig.form.mnuResetFactory->trigger();
+        QVERIFY(!rig.prompts.shown.isEmpty());
+        const auto question = rig.prompts.shown.first();
+        QCOMPARE(question.type, TMsgType::Warning);
+        QCOMPARE(question.buttons, mbYes | mbNo);
+        QVERIFY(question.text.startsWith(QLatin1String("Reset the configuration of the reader to factory defaults?")));
+        QVERIFY2(question.text.contains(QLatin1String("Reader: ZENTA firmware v1.74")), qPrintable(question.text));
+        QVERIFY2(question.text.contains(rig.sim.device()), qPrintable(question.text));
+        const QStringList received = Received(rig.sim.process());
+        if (reset) {
+            QCOMPARE(received, (QStringList{"01FE", "02FC"}));
+            QCOMPARE(rig.prompts.shown.size(), 2);
+            QVERIFY(rig.prompts.shown.last().text.startsWith(QLatin1String("Done.\r\rConfiguration of the reader reset to factory defaults")));
+            QCOMPARE(rig.lowFreq()->CheckOrvanTK40->isChecked(), factory);
+            QVERIFY(!ConfigModified);
+        } else {
+            QCOMPARE(received, QStringList());
+            QCOMPARE(rig.prompts.shown.size(), 1);
+            QCOMPARE(rig.lowFreq()->CheckOrvanTK40->isChecked(), !factory);
+            QVERIFY(ConfigModified);
+        }
+    }
+
     // After a READ the settings page holds the password the unlock learned: SEND keeps it and
     // asks nothing.
     void sendAfterReadKeepsPassword()

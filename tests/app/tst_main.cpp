@@ -5,6 +5,11 @@
 #include "FakePage.h"
 #include "TestRegistry.h"
 #include "app/ui/UMyListView.h"
+#include "app/ui/UStyle.h"
+#include "firmware/ui/UDFU.h"
+#include "ident/ui/UTagList.h"
+#include "keys/ui/UKeyUpdate.h"
+#include "link/ui/UComm.h"
 #include "pages/ui/UConfigLowFreq.h"
 #include "update/UVersionUpdate.h"
 #include "util/UGlobals.h"
@@ -12,6 +17,8 @@
 #include "util/UVersionInfo.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QStyle>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -25,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -53,6 +61,22 @@ QRect visibleRect(QWidget *w, QWidget *top)
     for (QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget())
         r &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
     return r;
+}
+
+// The first and the last row of `w`'s frame as drawn (dark pixels in its middle column).
+std::pair<int, int> frameRows(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    const int x = image.width() / 2;
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        if (qGray(image.pixel(x, y)) < 200) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    }
+    return {first, last};
 }
 
 QList<int> allBut(std::initializer_list<int> hidden)
@@ -989,6 +1013,104 @@ private slots:
         }
         // Both ends of the page can be reached.
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("EditAID"))->isVisible());
+    }
+
+    // On a 1024 x 768 screen every page can be used without sideways scrolling, and nothing is
+    // cut: all entries of the category list (the maker's mode shows them all), word-wrapped
+    // texts at their full height, the ID list's Description column.
+    void smallScreen_data()
+    {
+        QTest::addColumn<int>("category");
+        for (int c = 0; c < TFormMain::CategoryCount; ++c)
+            QTest::newRow(kCaptions[c]) << c;
+    }
+    void smallScreen()
+    {
+        QFETCH(int, category);
+        // In the program's own look (its font sizes decide what fits); the other tests keep theirs.
+        struct TLook {
+            QFont font = QApplication::font();
+            QPalette palette = QApplication::palette();
+            QString style = QApplication::style()->name();
+            ~TLook()
+            {
+                QApplication::setStyle(style);
+                QApplication::setPalette(palette);
+                QApplication::setFont(font);
+            }
+        } look;
+        ApplyLightStyle(*qApp);
+        ReaderModel = 9;
+        TCommLink link;
+        TFormMain form;
+        // The four windows the program embeds (the window owns them once placed).
+        auto *comm = new TFormComm(&link);
+        form.Windows.FormComm = comm;
+        form.Windows.FormTagList = new TFormTagList;
+        form.Windows.FormKeyUpdate = new TFormKeyUpdate;
+        form.Windows.FormDFU = new TFormDFU(&link);
+        form.FormCreate({});
+        UserMode = 2;
+        form.resize(1024, 768);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.size(), QSize(1024, 768));
+        form.UpdateUI();
+        form.SelectPage(category);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+
+        TListView *list = form.ListViewCategories;
+        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        for (int i = 0; i < TFormMain::CategoryCount; ++i) {
+            QVERIFY(list->ItemShown(i));
+            const QRect row = list->visualRect(list->model()->index(i, 0));
+            QVERIFY2(list->viewport()->rect().contains(row), kCaptions[i]);
+        }
+
+        QWidget *sheet = form.PageControl->currentWidget();
+        QVERIFY(sheet);
+        QList<QScrollArea *> scrolls = sheet->findChildren<QScrollArea *>();
+        if (auto *own = qobject_cast<QScrollArea *>(sheet))
+            scrolls << own;
+        for (QScrollArea *scroll : scrolls) {
+            if (!scroll->isVisible())
+                continue;
+            QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0,
+                     qPrintable(scroll->objectName() + QStringLiteral(" scrolls sideways by %1").arg(scroll->horizontalScrollBar()->maximum())));
+        }
+        for (QLabel *label : sheet->findChildren<QLabel *>()) {
+            if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
+                continue;
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(label->objectName() + QStringLiteral(" cut: %1 of %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
+            QVERIFY2(visibleRect(label, &form).width() == label->width(), qPrintable(label->objectName() + QStringLiteral(" cut at the side")));
+        }
+        for (QCheckBox *check : sheet->findChildren<QCheckBox *>()) {
+            if (check->isVisible() && check->hasHeightForWidth())
+                QVERIFY2(check->height() >= check->heightForWidth(check->width()), qPrintable(check->objectName() + QStringLiteral(" cut")));
+        }
+        if (category == TFormMain::catBle) {
+            // The spin boxes of the maker's settings look as high as the edits above them:
+            // their frames take the same rows.
+            auto *edit = sheet->findChild<QLineEdit *>(QStringLiteral("EditSeqNo"));
+            QVERIFY(edit && edit->isVisible());
+            for (const char *name : {"EditAdvInterval", "EditTxPower"}) {
+                auto *spin = sheet->findChild<QAbstractSpinBox *>(QLatin1String(name));
+                QVERIFY2(spin && spin->isVisible(), name);
+                QCOMPARE(spin->height(), edit->height());
+                QCOMPARE(frameRows(spin), frameRows(edit));
+            }
+        }
+        if (category == TFormMain::catIdList) {
+            auto *grid = sheet->findChild<QTableView *>(QStringLiteral("GridList"));
+            QVERIFY(grid);
+            QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+            const int left = grid->columnViewportPosition(TFormTagList::colDescription);
+            QVERIFY(left >= 0);
+            QVERIFY(grid->columnWidth(TFormTagList::colDescription) >= 100);
+            QVERIFY(left + grid->columnWidth(TFormTagList::colDescription) <= grid->viewport()->width());
+        }
     }
 
     // Every caption fits its row in bold (the selected row) beside its image and an on/off

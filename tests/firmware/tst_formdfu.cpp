@@ -49,13 +49,14 @@ struct TPageRig {
     TScriptedPrompts prompts;
     TPromptsScope scope{&prompts};
     QTemporaryDir dir;
-    TFirmwareCatalog catalog = MakeCatalog(dir);
+    TFirmwareCatalog catalog;
     TMemoryPortPair pair;
     TReaderSim sim;
     TCommLink link{pair.a()};
     TFormDFU *page = nullptr;
 
-    explicit TPageRig(uint8_t type)
+    // `carried`: whether the tool carries the six images (false: a build without any).
+    explicit TPageRig(uint8_t type, bool carried = true)
         : sim(([&] {
               ResetGlobals();
               TReaderSimOptions o;
@@ -66,6 +67,7 @@ struct TPageRig {
               return o;
           })())
     {
+        catalog = carried ? MakeCatalog(dir) : TFirmwareCatalog::FromFolder(dir.path());
         pair.b()->open();
         QObject::connect(pair.b(), &ILinkPort::readyRead, &sim, [this] { sim.receive(pair.b()->readAll()); });
         QObject::connect(&sim, &TReaderSim::transmit, pair.b(), [this](const QByteArray &b) { pair.b()->write(b); });
@@ -148,6 +150,49 @@ private slots:
         rig.page->EditSelectFile->setCurrentIndex(0);
         QCOMPARE(rig.page->btnDownloadClick(), TDfuEngine::dfuFailed);
         QCOMPARE(rig.prompts.messageTexts(), QStringList{"Invalid  firmware file"});
+    }
+
+    void noFileChosen_data()
+    {
+        QTest::addColumn<bool>("carried");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("item");
+        // No image built in: the browse item alone, chosen, so the file field shows.
+        QTest::newRow("no images, ZENTA") << false << 9 << 0;
+        QTest::newRow("no images, TRAXID") << false << 5 << 0;
+        // A reader of no known type: every image listed, none chosen.
+        QTest::newRow("images, none chosen") << true << 5 << -1;
+    }
+    void noFileChosen()
+    {
+        // Update with nothing chosen asks for a file; nothing is sent, and the file is not
+        // called invalid (there is none).
+        QFETCH(bool, carried);
+        QFETCH(int, type);
+        QFETCH(int, item);
+        TPageRig rig(uint8_t(type), carried);
+        QVERIFY(rig.connect());
+        rig.page->show();
+        QCOMPARE(rig.page->EditSelectFile->currentIndex(), item);
+        if (!carried) {
+            QCOMPARE(rig.shownItems(), QStringList{"Browse for other firmware file"});
+            QVERIFY(rig.page->EditBrowseFile->isVisible());
+            QVERIFY(rig.page->btnBrowse->isVisible());
+        }
+        const int sent = int(rig.sim.commands().size());
+        QCOMPARE(rig.page->btnDownloadClick(), TDfuEngine::dfuFailed);
+        QCOMPARE(rig.prompts.messageTexts(), QStringList{"Please choose a firmware file"});
+        QCOMPARE(rig.sim.commands().size(), sent);
+        QCOMPARE(rig.sim.boot().Records(), 0);
+        if (!carried && type == 9) {
+            // A file named in the field is updated from as before.
+            const QString file = rig.dir.filePath(QStringLiteral("mine.qfw"));
+            QVERIFY(TTestImage::Make(3, 16).Save(file));
+            rig.page->EditBrowseFile->setText(file);
+            rig.prompts.clear();
+            QCOMPARE(rig.page->btnDownloadClick(), TDfuEngine::dfuSuccess);
+            QCOMPARE(rig.sim.boot().Records(), 3);
+        }
     }
 
     void browseFile()

@@ -6,6 +6,7 @@
 #include "firmware/ui/URN4020.h"
 #include "firmware/ui/USM6300.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -14,6 +15,31 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Notes, for every message, whether the window's warning was showing while it was asked.
+struct TWarningWatch : TScriptedPrompts {
+    QWidget *warning = nullptr;
+    QList<bool> withWarning;
+    int MessageDlg(const QString &text, TMsgType type, int buttons, const QString &caption = QString()) override
+    {
+        withWarning << !warning->isHidden();
+        return TScriptedPrompts::MessageDlg(text, type, buttons, caption);
+    }
+};
+
+QString writeImage(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
+{
+    const QString file = dir.filePath(name);
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(data);
+    return file;
+}
+
+} // namespace
 
 class TestFormModules : public QObject {
     Q_OBJECT
@@ -44,6 +70,72 @@ private slots:
         QVERIFY(form.ProgressBar1->isHidden());
         QVERIFY(form.LabelWarning->isHidden());
         QVERIFY(form.btnDownload->isEnabled());
+    }
+
+    void warningOnlyWhileUpdating_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("invalid firmware") << "RN4020_140.bin" << 1000 << "Error: invalid firmware";
+        QTest::newRow("already up to date") << "RN4020_133.bin" << 33000 << "Bluetooth module firmware already up to date";
+        QTest::newRow("downgrade question") << "RN4020_120.bin" << 33000 << "Warning: downgrade to older version ?";
+    }
+    void warningOnlyWhileUpdating()
+    {
+        // The warning tells the user not to switch the reader off: it shows while the module
+        // is being written, not over the checks and questions before (nothing happened yet).
+        QFETCH(QString, file);
+        QFETCH(int, size);
+        QFETCH(QString, message);
+        TModuleRig rig;
+        QVERIFY(rig.connect());
+        BleVersion = 0x133;
+        QTemporaryDir dir;
+        TFormRN4020 form(&rig.link);
+        form.show();
+        QVERIFY(form.LabelWarning->isHidden());
+        QVERIFY(form.ProgressBar1->isHidden());
+        const int height = form.height();
+        TWarningWatch watch;
+        watch.warning = form.LabelWarning;
+        watch.answerMessage(mrNo);
+        TPromptsScope scope(&watch);
+        form.SelectImage(writeImage(dir, file, RandomBytes(size, 4)));
+        form.btnDownloadClick();
+        QCOMPARE(watch.messageTexts(), QStringList{message});
+        QCOMPARE(watch.withWarning, QList<bool>{false});
+        QVERIFY(form.LabelWarning->isHidden());
+        QCOMPARE(form.height(), height);
+    }
+
+    void warningWhileTheModuleIsWritten()
+    {
+        TModuleRig rig;
+        QVERIFY(rig.connect());
+        QTemporaryDir dir;
+        TFormRN4020 form(&rig.link);
+        form.show();
+        QApplication::processEvents();
+        const int height = form.height();
+        form.SelectImage(writeImage(dir, "RN4020_133.bin", RandomBytes(33000, 4)));
+        form.RN4020Engine().SettleMs = 10;
+        form.RN4020Engine().RestartMs = 10;
+        TWarningWatch watch;
+        watch.warning = form.LabelWarning;
+        TPromptsScope scope(&watch);
+        bool seen = false;
+        QTimer sample;
+        QObject::connect(&sample, &QTimer::timeout, [&] { seen = seen || form.LabelWarning->isVisible(); });
+        sample.start(5);
+        QCOMPARE(form.btnDownloadClick(), 0);
+        QVERIFY(seen);
+        // Gone again with the success message, and the window back at its height.
+        QCOMPARE(watch.messageTexts(), QStringList{"Update successfully completed"});
+        QCOMPARE(watch.withWarning, QList<bool>{false});
+        QVERIFY(form.LabelWarning->isHidden());
+        QApplication::processEvents();
+        QCOMPARE(form.height(), height);
     }
 
     void sm6300Refresh()

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 namespace {
@@ -174,6 +175,39 @@ private slots:
         QCOMPARE(f.GridList->rowHeight(0), 30);
         QCOMPARE(f.GridList->horizontalHeader()->sectionResizeMode(TFormTagList::colId), QHeaderView::Interactive);
         QCOMPARE(f.GridList->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+
+    // The columns share the grid's width: on a narrow window (the ID list of a 1024 x 768
+    // screen) the Description still shows and nothing scrolls sideways; on a wide one the
+    // other columns keep their widths and the Description takes the rest.
+    void columnsFitTheGrid_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("roomy");
+        QTest::newRow("1024 x 768 screen") << 670 << false;
+        QTest::newRow("wide") << 1500 << true;
+    }
+    void columnsFitTheGrid()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, roomy);
+        TFormTagList f;
+        f.resize(width, 500);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QCoreApplication::processEvents();
+        QTableView *grid = f.GridList;
+        QCOMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        int sum = 0;
+        for (int c = 0; c < TFormTagList::ColumnCount; ++c)
+            sum += grid->columnWidth(c);
+        QVERIFY(sum <= grid->viewport()->width());
+        QVERIFY(sum >= grid->viewport()->width() - 2);
+        QVERIFY(grid->columnWidth(TFormTagList::colDescription) >= TFormTagList::MinimumColumnWidths[TFormTagList::colDescription]);
+        QCOMPARE(grid->columnWidth(TFormTagList::colNo), 64);
+        QCOMPARE(grid->columnWidth(TFormTagList::colId) == 256, roomy);
+        if (roomy)
+            QCOMPARE(grid->columnWidth(TFormTagList::colSource), 128);
     }
 
     // A number or description too long for its cell shows whole in the cell's tip.

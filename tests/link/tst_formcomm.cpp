@@ -11,6 +11,7 @@
 #include "util/UPrompts.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -283,6 +284,42 @@ private slots:
         QVERIFY(t.prompts.shown.isEmpty());
     }
 
+    void typedCommandsClearAndRecall()
+    {
+        // Each command typed goes alone: the edit is emptied after sending, and Up and Down
+        // bring the earlier ones back, what was being typed last.
+        TConsole t;
+        QVERIFY(t.link.OpenPort());
+        t.form.show();
+        t.form.EditCommand->setFocus();
+        QTest::keyClicks(t.form.EditCommand, QStringLiteral("0102"));
+        QTest::keyClick(t.form.EditCommand, Qt::Key_Return);
+        QVERIFY(t.form.EditCommand->text().isEmpty());
+        QTest::keyClicks(t.form.EditCommand, QStringLiteral("0190070505"));
+        QTest::keyClick(t.form.EditCommand, Qt::Key_Return);
+        QCOMPARE(t.sim.commands(), (QStringList{"0102", "0190070505"}));
+        QVERIFY(t.form.EditCommand->text().isEmpty());
+
+        QTest::keyClicks(t.form.EditCommand, QStringLiteral("01"));
+        QTest::keyClick(t.form.EditCommand, Qt::Key_Up);
+        QCOMPARE(t.form.EditCommand->text(), QStringLiteral("0190070505"));
+        QTest::keyClick(t.form.EditCommand, Qt::Key_Up);
+        QCOMPARE(t.form.EditCommand->text(), QStringLiteral("0102"));
+        QTest::keyClick(t.form.EditCommand, Qt::Key_Up);  // the oldest stays
+        QCOMPARE(t.form.EditCommand->text(), QStringLiteral("0102"));
+        QTest::keyClick(t.form.EditCommand, Qt::Key_Down);
+        QCOMPARE(t.form.EditCommand->text(), QStringLiteral("0190070505"));
+        QTest::keyClick(t.form.EditCommand, Qt::Key_Down);
+        QCOMPARE(t.form.EditCommand->text(), QStringLiteral("01"));
+
+        // A recalled command is sent as it stands, and only once.
+        QTest::keyClick(t.form.EditCommand, Qt::Key_Up);
+        QTest::keyClick(t.form.EditCommand, Qt::Key_Up);
+        QTest::keyClick(t.form.EditCommand, Qt::Key_Return);
+        QCOMPARE(t.sim.commands(), (QStringList{"0102", "0190070505", "0102"}));
+        QCOMPARE(t.form.History(), (QStringList{"0102", "0190070505", "0102"}));
+    }
+
     void sendEmptySendsNothing()
     {
         TConsole t;
@@ -378,6 +415,12 @@ private slots:
     // dialog chooses them, and OK connects with them.
     void findReaderInTheDialog()
     {
+        // At the program's text size, where the result takes three lines.
+        const QFont appFont = QApplication::font();
+        QFont big = appFont;
+        big.setPointSize(12);
+        QApplication::setFont(big);
+        auto restore = qScopeGuard([appFont] { QApplication::setFont(appFont); });
         TScriptedPrompts prompts;
         TPromptsScope scope(&prompts);
         TReaderSimProcess sim;
@@ -392,6 +435,7 @@ private slots:
         link.SetProtocol(PROT_STANDARD);
         QString found;
         bool stopShown = false;
+        bool labelCut = true;
         whenDialogShown([&](QDialog *d) {
             auto *f = qobject_cast<TFormSelCom *>(d);
             QTimer::singleShot(50, f, [&, f] { stopShown = f->StopSearchBtn->isVisible() && !f->OkBtn->isEnabled(); });
@@ -399,17 +443,46 @@ private slots:
             found = QStringList{f->BaudrateComboBox->currentText(), f->ProtocolCombobox->currentText(),
                                 f->AddressCombobox->currentText(), f->LabelSearch->text()}
                         .join(QLatin1Char('|'));
+            // The result shows whole (it takes three lines).
+            QCoreApplication::processEvents();
+            labelCut = f->LabelSearch->height() < f->LabelSearch->heightForWidth(f->LabelSearch->width());
             QVERIFY(!f->StopSearchBtn->isVisible());
             f->OkBtn->click();
         });
         QVERIFY(link.OpenComm(true));
         QVERIFY(stopShown);
+        QVERIFY(!labelCut);
         QCOMPARE(found, QStringLiteral("19200|OSDP|5|Found ZENTA v1.74 on %1: OSDP, 19200 baud, address 5. Click OK to connect.")
                             .arg(sim.device()));
         QVERIFY(Connected);
         QCOMPARE(link.DeviceAddr(), 5);
         QCOMPARE(link.BaudRate(), 19200);
         link.CloseComm();
+    }
+
+    // A long result (ports that could not be opened) wraps, and every line of it shows above
+    // the buttons.
+    void findResultShownWhole()
+    {
+        QList<TComPortEntry> ports;
+        for (int i = 1; i <= 6; ++i)
+            ports.append({QStringLiteral("/dev/zenta-test-missing-port-%1").arg(i), QString()});
+        TFormSelCom f(nullptr, [ports] { return ports; });
+        f.SetBaudrateEnable(true, int(BaudRates.size()), QList<int>(BaudRates.begin(), BaudRates.end()));
+        f.SetProtocolEnable(true, {ProtocolName(PROT_STANDARD), ProtocolName(PROT_OSDP)});
+        f.SetAddressEnable(true, {QStringLiteral("0"), QStringLiteral("1")});
+        f.show();
+        QApplication::processEvents();
+        f.FindReader();
+        QApplication::processEvents();
+        QVERIFY(f.LabelSearch->text().startsWith(QLatin1String("No reader found on")));
+        QVERIFY(f.LabelSearch->text().contains(QLatin1String("Could not open")));
+        const int needed = f.LabelSearch->heightForWidth(f.LabelSearch->width());
+        QVERIFY(needed > 3 * f.LabelSearch->fontMetrics().lineSpacing());
+        QVERIFY2(f.LabelSearch->height() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(f.LabelSearch->height()).arg(needed)));
+        const QRect label(f.LabelSearch->mapTo(&f, QPoint(0, 0)), f.LabelSearch->size());
+        QVERIFY(label.bottom() < f.PanelButtons->mapTo(&f, QPoint(0, 0)).y());
+        QVERIFY(f.rect().contains(label));
     }
 
     // Stop ends the search before the next probe; nothing is chosen.

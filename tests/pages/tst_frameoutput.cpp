@@ -206,6 +206,9 @@ private slots:
         QCOMPARE(frame.EditColorUL->itemIcon(1).pixmap(32, 22).toImage().pixelColor(16, 11), QColor(0, 192, 0));
         QCOMPARE(frame.EditColorUL->itemIcon(4).pixmap(32, 22, QIcon::Disabled).toImage().pixelColor(16, 11),
                  QColor(224, 224, 224));
+        // The colour lists read in the font of every other list of the page.
+        for (QComboBox *colours : {frame.EditColorUL, frame.EditColorNA, frame.EditColorBoth, frame.EditColorIdle})
+            QCOMPARE(colours->font(), frame.EditLedMode->font());
         frame.Controls2Config();
         QCOMPARE(writes(frame), QStringList{"0201010100800132323204"});
     }

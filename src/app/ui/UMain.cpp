@@ -22,6 +22,8 @@
 #include "util/UTools.h"
 #include "util/UVersionInfo.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -215,7 +217,7 @@ void TFormMain::CreateControls()
     // Wide enough for the longest caption in bold (the selected row) between its image and its
     // on/off switch, with the scroll bar of a short screen.
     ListViewCategories->setFixedWidth(324);
-    ListViewCategories->SetItemHeight(40);
+    ListViewCategories->SetItemHeight(CategoryRowHeight);
     ListViewCategories->BandColor = Qt::white;
     QPalette lp = ListViewCategories->palette();
     lp.setColor(QPalette::Base, QColor(0xF6, 0xF7, 0xF9));
@@ -230,6 +232,7 @@ void TFormMain::CreateControls()
                                    {grpOutput, QStringLiteral("Output")},
                                    {grpMiscellaneous, QStringLiteral("Miscellaneous")}});
     ListViewCategories->SetGroupView(true);
+    ListViewCategories->installEventFilter(this);
     middle->addWidget(ListViewCategories);
 
     auto *pageArea = FPageArea = new QWidget(central);
@@ -781,6 +784,7 @@ void TFormMain::UpdateUIOnce()
     for (int i : {int(catFirmware), int(catKeyUpdate), int(catConsole)})
         ListViewCategories->SetItemGroup(i, misc);
     ListViewCategories->SetItemGroup(catWallet, UserMode == 2 ? int(grpIdentification) : -1);
+    FitCategoryRows();
 
     // 3. Caption.
     QString caption = QString::fromLatin1(ApplicationTitle) + QStringLiteral(" v") + VersionInfo->ProductVersion();
@@ -880,8 +884,32 @@ void TFormMain::resizeEvent(QResizeEvent *event)
     PlaceSendButton();
 }
 
+void TFormMain::FitCategoryRows()
+{
+    // Every entry of the list stays in sight: on a short screen (1024x768 in the maker's
+    // mode, where all 16 entries and 5 group headers show) the rows give up height, down to
+    // a row that still holds its image and caption comfortably.
+    TListView *list = ListViewCategories;
+    int shown = 0;
+    int headers = 0;
+    for (int r = 0; r < list->count(); ++r) {
+        if (!list->ItemShown(r))
+            continue;
+        ++shown;
+        headers += list->HeaderHeight(r);
+    }
+    if (shown == 0)
+        return;
+    const int room = list->contentsRect().height() - headers;
+    const int height = std::clamp(room / shown, MinimumCategoryRowHeight, CategoryRowHeight);
+    if (height != list->ItemHeight())
+        list->SetItemHeight(height);
+}
+
 bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ListViewCategories && event->type() == QEvent::Resize)
+        FitCategoryRows();
     if (watched == LabelFirmwareInfo && event->type() == QEvent::MouseButtonDblClick) {
         SelectPage(catFirmware);
         return true;
@@ -1061,11 +1089,41 @@ void TFormMain::ResetPasswordClick()
     UpdateUI();
 }
 
+QString TFormMain::ReaderDescription() const
+{
+    QString text = ModelName(ReaderType);
+    if (FirmwareVersion > 0)
+        text += QStringLiteral(" firmware ") + VersionText(FirmwareVersion);
+    if (ReaderSerialValid)
+        text += QStringLiteral(", serial number ") +
+                QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(ReaderSerial.data()), int(ReaderSerial.size())).toHex().toUpper());
+    const QString port = Hooks.GetComPort ? Hooks.GetComPort() : QString();
+    if (!port.isEmpty())
+        text += QStringLiteral(", on ") + port;
+    return text;
+}
+
+const char *const TFormMain::kResetFactoryQuestion =
+    "Reset the configuration of the reader to factory defaults?\r\r"
+    "Reader: %1\r\r"
+    "Every configuration setting of this reader goes back to its factory value, and the pages "
+    "show the defaults. The reader's present configuration is lost: to keep it, READ it and "
+    "save it to a file first.";
+const char *const TFormMain::kResetFactoryDone = "Done.\r\rConfiguration of the reader reset to factory defaults\r\rReader: %1";
+
 void TFormMain::ResetFactoryClick()
 {
-    if (Hooks.ResetToFactory)
-        Hooks.ResetToFactory();
+    // One click in the menu, right under "Reset configuration password", must not wipe a
+    // reader: the question names what is lost and which reader it is.
+    const QString reader = ReaderDescription();
+    if (Prompts().MessageDlg(QString::fromLatin1(kResetFactoryQuestion).arg(reader), TMsgType::Warning, mbYes | mbNo) != mrYes) {
+        UpdateUI();
+        return;
+    }
+    const bool done = Hooks.ResetToFactory && Hooks.ResetToFactory();
     UpdateUI();
+    if (done)
+        Prompts().MessageDlg(QString::fromLatin1(kResetFactoryDone).arg(reader), TMsgType::Information, mbOK);
 }
 
 void TFormMain::AboutClick()

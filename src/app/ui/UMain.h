@@ -71,7 +71,7 @@ struct TMainHooks {
     std::function<void()> ReadConfiguration;
     std::function<void()> SendConfiguration;
     std::function<void()> ResetConfigPassword;
-    std::function<void()> ResetToFactory;
+    std::function<bool()> ResetToFactory;     // true when the reader took "02FC"; empty: false
     std::function<bool()> FlowRunning;  // a flow waits for the reader; empty: false
 
     // ---- Documents and settings
@@ -117,6 +117,9 @@ public:
     enum Group { grpView = 0, grpSettings = 1, grpIdentification = 2, grpOutput = 3, grpMiscellaneous = 4 };
 
     static const char *const ApplicationTitle;  // "ZENTA CONFIGURATION TOOL"
+    // The factory reset's question and its message afterwards ("%1": ReaderDescription).
+    static const char *const kResetFactoryQuestion;
+    static const char *const kResetFactoryDone;
     // The smallest window at which nothing is cut (the list and the pages scroll).
     static const QSize MinimumWindowSize;
 
@@ -174,7 +177,11 @@ public:
     void SetupBaudrateClick();
     void SetupDeviceAddrClick();
     void ResetPasswordClick();
+    // Asks first (what is reset, on which reader) and says when it is done.
     void ResetFactoryClick();
+    // The connected reader as the factory reset question names it: model, firmware, serial
+    // number and port.
+    QString ReaderDescription() const;
     void AboutClick();
     void CheckSoftwareUpdate(bool verbose);
     void StateImageClick(int index);
@@ -189,6 +196,11 @@ public:
     // Where the floating Send button goes in a client area of `client` for a button of `panel`.
     static QPoint SendButtonPos(const QSize &client, const QSize &panel);
     void PlaceSendButton();
+    // Row height of the category list: CategoryRowHeight where the window is tall enough,
+    // less (not below MinimumCategoryRowHeight) where every entry would not fit otherwise.
+    void FitCategoryRows();
+    static constexpr int CategoryRowHeight = 40;
+    static constexpr int MinimumCategoryRowHeight = 28;
 
     // ---- Controls
     QToolButton *btnFile = nullptr;

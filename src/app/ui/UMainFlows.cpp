@@ -24,7 +24,7 @@ void TMainFlows::Install(TFormMain &form)
     fill(h.ReadConfiguration, [this] { Session().ReadConfiguration(); });
     fill(h.SendConfiguration, [this] { Session().SendConfiguration(); });
     fill(h.ResetConfigPassword, [this] { Session().ResetConfigPassword(); });
-    fill(h.ResetToFactory, [this] { Session().ResetToFactory(); });
+    fill(h.ResetToFactory, [this] { return Session().ResetToFactory(); });
     fill(h.FlowRunning, [this] { return Session().Busy(); });
 
     // ---- FILE menu

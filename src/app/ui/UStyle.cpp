@@ -3,11 +3,39 @@
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSpinBox>
+
+namespace {
+
+// Fusion with one correction: it draws a spin box's frame a pixel inside the top and the
+// bottom of the box, so a spin box looked two pixels shorter than an edit of the same height
+// beside it. Here the frame takes the box's whole height, as an edit's does.
+class TLightStyle : public QProxyStyle {
+public:
+    explicit TLightStyle(QStyle *base) : QProxyStyle(base) {}
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        if (control == CC_SpinBox) {
+            if (const auto *spin = qstyleoption_cast<const QStyleOptionSpinBox *>(option); spin && spin->frame) {
+                QStyleOptionSpinBox grown(*spin);
+                grown.rect.adjust(0, -1, 0, 1);
+                QProxyStyle::drawComplexControl(control, &grown, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+};
+
+} // namespace
 
 void ApplyLightStyle(QApplication &app)
 {
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new TLightStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QPalette p;
     p.setColor(QPalette::Window, QColor(0xF6, 0xF7, 0xF9));
     p.setColor(QPalette::WindowText, QColor(0x22, 0x26, 0x2B));

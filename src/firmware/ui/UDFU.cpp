@@ -51,9 +51,12 @@ TFormDFU::TFormDFU(TCommLink *link, const TFirmwareCatalog *catalog, QWidget *pa
     EditSelectFile->setObjectName(QStringLiteral("EditSelectFile"));
     EditSelectFile->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     EditSelectFile->setMinimumContentsLength(36);
+    // Shown while nothing is chosen (a reader of no known type: every image, none preselected).
+    EditSelectFile->setPlaceholderText(QStringLiteral("Choose a firmware image"));
 
     EditBrowseFile = new QLineEdit(this);
     EditBrowseFile->setObjectName(QStringLiteral("EditBrowseFile"));
+    EditBrowseFile->setPlaceholderText(QStringLiteral("Choose a firmware file (.qfw) with the button on the right"));
     btnBrowse = new QToolButton(this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setText(QStringLiteral("..."));
@@ -144,7 +147,14 @@ void TFormDFU::UpdateFile(bool autoselect)
 {
     FList.ItemIndex = EditSelectFile->currentIndex();
     const int before = FList.ItemIndex;
-    if (FList.Refresh(ReaderType, autoselect) || FList.ItemIndex != before)
+    bool refill = FList.Refresh(ReaderType, autoselect) || FList.ItemIndex != before;
+    // With no image carried for this reader the list holds the browse item alone: chosen, so
+    // that the file field shows instead of an empty list.
+    if (FList.ItemIndex < 0 && FList.Items.size() == 1) {
+        FList.ItemIndex = 0;
+        refill = true;
+    }
+    if (refill)
         fillCombo();
     // The main window refreshes after every reply: the folders are searched again only when
     // the name, the reader or the connection has changed since the last search.
@@ -207,9 +217,31 @@ bool TFormDFU::loadImage(TFirmwareImage &image)
     return image.Parse(text, ReaderType);
 }
 
+const char *const TFormDFU::kChooseFile = "Please choose a firmware file";
+
+bool TFormDFU::FileChosen() const
+{
+    if (FList.ItemIndex < 0)
+        return false;
+    if (!FList.BrowseSelected())
+        return true;
+    // The file name guess leaves the folder alone in the field when it found no file there.
+    const QString name = EditBrowseFile->text().trimmed();
+    return !name.isEmpty() && !QFileInfo(name).isDir();
+}
+
 TDfuEngine::TOutcome TFormDFU::btnDownloadClick()
 {
     FList.ItemIndex = EditSelectFile->currentIndex();
+    // Without a connection the engine says so first; with one, a missing choice is not an
+    // invalid file.
+    TCommLink *link = FEngine.Link();
+    if (link && link->IsOpen() && !FEngine.Running() && !FileChosen()) {
+        Prompts().MessageDlg(QString::fromLatin1(kChooseFile), TMsgType::Warning, mbOK);
+        if (FList.BrowseSelected())
+            EditBrowseFile->setFocus();
+        return TDfuEngine::dfuFailed;
+    }
     // The choice cannot change while an update runs (a second press would only be refused);
     // the file name stays readable.
     for (QWidget *w : std::initializer_list<QWidget *>{btnDownload, EditSelectFile, btnBrowse})

@@ -65,6 +65,10 @@ public:
     QLabel *LabelUpdateSM6300 = nullptr;
 
     static const QString BrowseFilter;
+    // Update pressed with no image chosen and no file named.
+    static const char *const kChooseFile;
+    // An image chosen, or a file (not a folder) named in the file field.
+    bool FileChosen() const;
 
 private:
     void fillCombo();

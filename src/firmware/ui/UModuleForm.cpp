@@ -2,6 +2,8 @@
 
 #include "util/UPrompts.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +36,7 @@ void TFormModuleUpdate::Build()
     EditSelectFile->setCurrentIndex(0);
     auto *browseRow = new QHBoxLayout;
     EditBrowseFile = new QLineEdit(this);
+    EditBrowseFile->setPlaceholderText(QStringLiteral("Choose a module firmware file (.bin)"));
     btnBrowse = new QToolButton(this);
     btnBrowse->setText(QStringLiteral("..."));
     browseRow->addWidget(EditBrowseFile, 1);
@@ -102,6 +105,21 @@ void TFormModuleUpdate::DoUpdateUI()
     EditSelectFile->setEnabled(idle);
     EditBrowseFile->setEnabled(idle);
     btnBrowse->setEnabled(idle);
+    // The warning belongs to the update itself: not to the checks, the questions and the
+    // messages before and after it.
+    const bool underway = !idle && UpdateUnderway();
+    if (underway == LabelWarning->isHidden()) {
+        if (underway)
+            FHeightBefore = height();
+        ProgressBar1->setVisible(underway);
+        LabelWarning->setVisible(underway);
+        if (!underway && FHeightBefore > 0 && isVisible()) {
+            // The layout grew the window for the warning; it does not shrink it by itself.
+            layout()->activate();
+            resize(width(), std::max(FHeightBefore, minimumSizeHint().height()));
+            FHeightBefore = -1;
+        }
+    }
 }
 
 int TFormModuleUpdate::btnDownloadClick()
@@ -117,11 +135,7 @@ int TFormModuleUpdate::btnDownloadClick()
     Engine().UnlockConfig = UnlockConfig;
     btnClose->setFocus();
     ProgressBar1->setValue(0);
-    ProgressBar1->show();
-    LabelWarning->show();
     const int code = Run(image);
-    ProgressBar1->hide();
-    LabelWarning->hide();
     DoUpdateUI();
     return code;
 }

@@ -49,10 +49,15 @@ protected:
     virtual TModuleUpdateBase &Engine() = 0;
     virtual QString CurrentVersionText() const = 0;
     virtual int Run(const TModuleImage &image) = 0;
+    // True from the step on which the module (or the reader's reading) is out of service until
+    // the update ends: only then do the progress bar and the warning show.
+    virtual bool UpdateUnderway() = 0;
     void reject() override;
 
     QString FPrefix;
     QString FFilter;
     QString FWarning;
     QList<TModuleImageEntry> FCarried;
+    // The window's height before the warning showed, given back when it goes.
+    int FHeightBefore = -1;
 };

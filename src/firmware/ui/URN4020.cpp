@@ -21,3 +21,5 @@ int TFormRN4020::Run(const TModuleImage &image)
     const int version = image.Resource ? RN4020ResourceVersion(image.Name) : RN4020FileVersion(image.Name);
     return FEngine.Download(image, version);
 }
+
+bool TFormRN4020::UpdateUnderway() { return FEngine.State() >= TRN4020DownloadState::DS_RESET; }

@@ -13,6 +13,7 @@ protected:
     TModuleUpdateBase &Engine() override { return FEngine; }
     QString CurrentVersionText() const override;
     int Run(const TModuleImage &image) override;
+    bool UpdateUnderway() override;
 
 private:
     TRN4020Engine FEngine;

@@ -17,3 +17,5 @@ QString TFormSM6300::CurrentVersionText() const
 }
 
 int TFormSM6300::Run(const TModuleImage &image) { return FEngine.Download(image); }
+
+bool TFormSM6300::UpdateUnderway() { return FEngine.State() >= TSM6300DownloadState::DS_SETTRANSPARENT; }

@@ -13,6 +13,7 @@ protected:
     TModuleUpdateBase &Engine() override { return FEngine; }
     QString CurrentVersionText() const override;
     int Run(const TModuleImage &image) override;
+    bool UpdateUnderway() override;
 
 private:
     TSM6300Engine FEngine;

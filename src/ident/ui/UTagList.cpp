@@ -161,13 +161,11 @@ TFormTagList::TFormTagList(QWidget *parent)
     header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: palette(button); padding-left: 4px;"
                                          " border: none; border-right: 1px solid palette(mid);"
                                          " border-bottom: 1px solid palette(mid); }"));
-    // "No." and "Count" keep the grid's default width, as the tool's grid always had it.
-    GridList->setColumnWidth(colNo, 64);
-    GridList->setColumnWidth(colCount, 64);
-    GridList->setColumnWidth(colSource, 128);
-    GridList->setColumnWidth(colType, 128);
-    GridList->setColumnWidth(colId, 256);
-    GridList->setColumnWidth(colDescription, 512);
+    // "No." and "Count" keep the grid's default width, as the tool's grid always had it; the
+    // others follow the width of the grid (FitColumns).
+    for (int c = 0; c < ColumnCount; ++c)
+        GridList->setColumnWidth(c, ColumnWidths[c]);
+    GridList->viewport()->installEventFilter(this);
     GridList->setContextMenuPolicy(Qt::CustomContextMenu);
 
     PopupMenu1 = new QMenu(this);
@@ -252,6 +250,38 @@ void TFormTagList::FlushGrid()
     const int row = std::exchange(FPendingSelect, 0);
     if (row > 0)
         SelectRow(row);
+}
+
+void TFormTagList::FitColumns()
+{
+    const int room = GridList->viewport()->width();
+    int widths[ColumnCount];
+    std::copy(std::begin(ColumnWidths), std::end(ColumnWidths), widths);
+    const int fixed = widths[colNo] + widths[colCount];
+    const int nominal = widths[colSource] + widths[colType] + widths[colId];
+    const int rest = room - fixed;
+    if (rest >= nominal + RoomyDescription) {
+        widths[colDescription] = rest - nominal;
+    } else {
+        // Narrow: the four share what is left in proportion to their nominal widths.
+        const int total = nominal + ColumnWidths[colDescription];
+        int used = 0;
+        for (int c : {int(colSource), int(colType), int(colId)}) {
+            widths[c] = std::max(MinimumColumnWidths[c], rest * ColumnWidths[c] / total);
+            used += widths[c];
+        }
+        widths[colDescription] = std::max(MinimumColumnWidths[colDescription], rest - used);
+    }
+    for (int c = 0; c < ColumnCount; ++c)
+        if (GridList->columnWidth(c) != widths[c])
+            GridList->setColumnWidth(c, widths[c]);
+}
+
+bool TFormTagList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == GridList->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFormTagList::btnClearListClick()

@@ -65,10 +65,21 @@ public:
     static constexpr int RefreshInterval = 40;
     // Shows the waiting changes in the grid now.
     void FlushGrid();
+    // The columns share the grid's width: No. and Count keep theirs, Source, Type and
+    // ID-number theirs while there is room (less, in proportion, on a narrow window), and the
+    // Description takes the rest. No sideways scrolling unless the narrowest columns do not fit.
+    void FitColumns();
+    static constexpr int ColumnWidths[ColumnCount] = {64, 64, 128, 128, 256, 512};
+    static constexpr int MinimumColumnWidths[ColumnCount] = {48, 56, 80, 80, 140, 120};
+    // The Description keeps at least this much before the other columns give up width.
+    static constexpr int RoomyDescription = 200;
 
 signals:
     // An identification was listed (also when only its count went up).
     void tagListed(int row);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Refresh(int selectRow);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -140,6 +141,7 @@ TFormComm::TFormComm(TCommLink *link, QWidget *parent) : QWidget(parent), FLink(
     connect(btnSend, &QPushButton::clicked, this, &TFormComm::btnSendClick);
     // Outside a dialog a default button does not take Enter by itself.
     connect(EditCommand, &QLineEdit::returnPressed, this, &TFormComm::btnSendClick);
+    EditCommand->installEventFilter(this);
     connect(btnGetVersion, &QPushButton::clicked, this, &TFormComm::btnGetVersionClick);
     connect(btnBlinkLED, &QPushButton::clicked, this, &TFormComm::btnBlinkLEDClick);
     connect(btnBlinkBUZ, &QPushButton::clicked, this, &TFormComm::btnBlinkBUZClick);
@@ -348,7 +350,39 @@ void TFormComm::btnSendClick()
     const QString cmd = EditCommand->text();
     if (cmd.isEmpty())
         return;
+    // The edit is emptied for the next command (left as it was, the next one typed would be
+    // appended to this one); Up brings this one back.
+    if (FHistory.isEmpty() || FHistory.constLast() != cmd)
+        FHistory.append(cmd);
+    while (FHistory.size() > MaxHistory)
+        FHistory.removeFirst();
+    FHistoryPos = FHistory.size();
+    FDraft.clear();
+    EditCommand->clear();
     Transmit(cmd);
+}
+
+void TFormComm::RecallHistory(int step)
+{
+    const qsizetype pos = FHistoryPos + step;
+    if (pos < 0 || pos > FHistory.size())
+        return;
+    if (FHistoryPos == FHistory.size())
+        FDraft = EditCommand->text();
+    FHistoryPos = pos;
+    EditCommand->setText(pos == FHistory.size() ? FDraft : FHistory.at(pos));
+}
+
+bool TFormComm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == EditCommand && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            RecallHistory(key == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFormComm::btnGetVersionClick() { Transmit(QStringLiteral("0102")); }

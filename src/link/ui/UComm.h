@@ -89,12 +89,18 @@ public:
     QPushButton *btnBlinkBUZ = nullptr;
     QPushButton *btnSaveTrace = nullptr;
 
+    // The commands sent from the edit, oldest first (Up and Down in the edit walk through them).
+    const QStringList &History() const { return FHistory; }
+    static constexpr int MaxHistory = 100;
+
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Transmit(const QString &cmd);
     void ScrollToEnd();
+    void RecallHistory(int step);
 
     struct TEntry {
         QString text;
@@ -111,4 +117,9 @@ private:
     QElapsedTimer FOffsetTaken;
     qint64 FOffsetMs = 0;
     TWireLog FWireLog;
+    QStringList FHistory;
+    // Position in FHistory while walking through it; FHistory.size() = the line being typed.
+    qsizetype FHistoryPos = 0;
+    // What was typed before the walk began, given back when Down passes the newest command.
+    QString FDraft;
 };

@@ -439,6 +439,28 @@ void TFormSelCom::done(int result)
     QDialog::done(result);
 }
 
+void TFormSelCom::SetSearchText(const QString &text)
+{
+    LabelSearch->setText(text);
+    QLayout *l = layout();
+    if (!l)
+        return;
+    // The label's new height reaches the dialog's layout only through the search panel's own
+    // layout, on a later turn of the event loop; both are told at once.
+    PanelSearch->layout()->invalidate();
+    l->invalidate();
+    l->activate();
+    // The dialog keeps its width; the label wraps in it and the dialog grows to hold every line
+    // (it never shrinks here, so the buttons do not jump while the search reports progress).
+    int need = l->hasHeightForWidth() ? l->totalHeightForWidth(width()) : l->totalSizeHint().height();
+    // And at least what the label lacks at the width it has now (the layouts' figures may
+    // still be those of the text before).
+    if (LabelSearch->width() > 0)
+        need = std::max(need, height() + LabelSearch->heightForWidth(LabelSearch->width()) - LabelSearch->height());
+    if (need > height())
+        resize(width(), need);
+}
+
 void TFormSelCom::FindReader()
 {
     if (FSearching)
@@ -450,7 +472,7 @@ void TFormSelCom::FindReader()
         ports.prepend(chosen);
     }
     if (ports.isEmpty()) {
-        LabelSearch->setText(QStringLiteral("There is no port to search."));
+        SetSearchText(QStringLiteral("There is no port to search."));
         return;
     }
     // What the dialog shows now is what the reader most likely still has.
@@ -475,7 +497,7 @@ void TFormSelCom::FindReader()
     discovery.Progress = [this](int done, int total, const TLinkSettings &probe) {
         SearchProgress->setRange(0, total);
         SearchProgress->setValue(done);
-        LabelSearch->setText(QStringLiteral("Searching %1: %2").arg(probe.Port, probe.Text()));
+        SetSearchText(QStringLiteral("Searching %1: %2").arg(probe.Port, probe.Text()));
         return !FStopSearch;
     };
     QStringList failed;
@@ -500,15 +522,15 @@ void TFormSelCom::FindReader()
         if (FAddressEnable && r.Link.Protocol == PROT_OSDP)
             SetDefaultAddr(r.Link.Address);
         const QString firmware = r.Firmware > 0 ? QStringLiteral(" ") + VersionText(r.Firmware) : QString();
-        LabelSearch->setText(QStringLiteral("Found %1%2 on %3: %4. Click OK to connect.")
+        SetSearchText(QStringLiteral("Found %1%2 on %3: %4. Click OK to connect.")
                                  .arg(r.Model(), firmware, r.Link.Port, r.Link.Text()));
     } else if (discovery.Cancelled()) {
-        LabelSearch->setText(QStringLiteral("Search stopped."));
+        SetSearchText(QStringLiteral("Search stopped."));
     } else {
         QString text = QStringLiteral("No reader found on %1.").arg(ports.join(QStringLiteral(", ")));
         if (!failed.isEmpty())
             text += QStringLiteral(" Could not open %1.").arg(failed.join(QStringLiteral(", ")));
-        LabelSearch->setText(text);
+        SetSearchText(text);
     }
     UpdateAddressEnabling();
     UpdateOkButton();

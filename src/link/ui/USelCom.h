@@ -98,6 +98,9 @@ private:
     // pseudo-terminal in use), sorted as text.
     void SetPorts(QList<TComPortEntry> ports);
     void SetOptionalHeight(bool shown);
+    // Sets the search's line and makes the dialog tall enough for all of it (a result or a
+    // list of ports may take three lines or more).
+    void SetSearchText(const QString &text);
 
     bool FBaudrateEnable = false;
     bool FProtocolEnable = false;

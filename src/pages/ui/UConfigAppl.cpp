@@ -37,10 +37,16 @@ QLabel *MakeLink(const QString &name, const QString &text, QWidget *parent)
 
 QLabel *MakeNote(const QString &name, const QString &text, QWidget *parent)
 {
-    // One line beside its control: a note wrapped into the room left over reads as a column
-    // of fragments.
+    // On a line of its own under its control, wrapped in the page's width: beside the control
+    // it widened the page past a 1024x768 screen (and a note squeezed into the room left over
+    // beside it reads as a column of fragments).
     auto *l = MakeLabel(name, text, parent);
-    l->setStyleSheet(QStringLiteral("color: gray;"));
+    // Grey through the palette: a style sheet would also keep the label from taking the
+    // page's font.
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    l->setPalette(p);
+    l->setWordWrap(true);
     return l;
 }
 
@@ -54,14 +60,21 @@ QVBoxLayout *PanelLayout(QWidget *panel)
 }
 
 // A control (or a row of them) under its heading, indented.
-void AddIndented(QVBoxLayout *panel, const QList<QWidget *> &widgets)
+void AddIndented(QVBoxLayout *panel, const QList<QWidget *> &widgets, int bottom = 8)
 {
     auto *row = new QHBoxLayout;
-    row->setContentsMargins(16, 0, 0, 8);
+    row->setContentsMargins(16, 0, 0, bottom);
     row->setSpacing(24);
-    for (QWidget *w : widgets)
-        row->addWidget(w);
-    row->addStretch(1);
+    // What wraps (a note, a long check box caption) takes the width left; the rest keeps its
+    // own width at the left.
+    bool wraps = false;
+    for (QWidget *w : widgets) {
+        const bool wrapping = w->sizePolicy().hasHeightForWidth() || (qobject_cast<QLabel *>(w) && static_cast<QLabel *>(w)->wordWrap());
+        row->addWidget(w, wrapping ? 1 : 0);
+        wraps = wraps || wrapping;
+    }
+    if (!wraps)
+        row->addStretch(1);
     panel->addLayout(row);
 }
 
@@ -101,7 +114,7 @@ TFrameApplSettings::TFrameApplSettings(QWidget *parent)
     EditHoldTime->setRange(0.1, 25.5);
     EditHoldTime->setSuffix(QStringLiteral(" sec"));
     EditHoldTime->setMinimumWidth(ControlColumnWidth);
-    CheckRepeat = MakeCheck(QStringLiteral("CheckRepeat"), QStringLiteral("Repeat using 'hold time' interval"), PanelSimple);
+    CheckRepeat = MakeWrapCheck(QStringLiteral("CheckRepeat"), QStringLiteral("Repeat using 'hold time' interval"), PanelSimple);
     AddIndented(simple, {EditHoldTime, CheckRepeat});
 
     simple->addWidget(MakeHeading(QStringLiteral("LabelUnlockPassword"), QStringLiteral("Configuration password"), PanelSimple));
@@ -138,14 +151,15 @@ TFrameApplSettings::TFrameApplSettings(QWidget *parent)
     LabelCustcodeValue = MakeLink(QStringLiteral("LabelCustcodeValue"), QStringLiteral("Click here to edit customer-codes"),
                                   PanelAdvanced);
     LabelCustcodes = MakeNote(QStringLiteral("LabelCustcodeList"), QString(), PanelAdvanced);
-    AddIndented(advanced, {LabelCustcodeValue, LabelCustcodes});
+    AddIndented(advanced, {LabelCustcodeValue}, 0);
+    AddIndented(advanced, {LabelCustcodes});
 
     advanced->addWidget(MakeHeading(QStringLiteral("LabelNoCustcode"), QStringLiteral("Identifiers without customer code"),
                                     PanelAdvanced));
-    CheckAllowNoCustcode = MakeCheck(QStringLiteral("CheckAllowNoCustcode"),
-                                     QStringLiteral("Allow reading ID numbers without customer-code"), PanelAdvanced);
-    AddIndented(advanced, {CheckAllowNoCustcode,
-                           MakeNote(QStringLiteral("LabelNoCustcodeNote"), QStringLiteral("For example DESFIRE cards or QR-codes"),
+    CheckAllowNoCustcode = MakeWrapCheck(QStringLiteral("CheckAllowNoCustcode"),
+                                         QStringLiteral("Allow reading ID numbers without customer-code"), PanelAdvanced);
+    AddIndented(advanced, {CheckAllowNoCustcode}, 0);
+    AddIndented(advanced, {MakeNote(QStringLiteral("LabelNoCustcodeNote"), QStringLiteral("For example DESFIRE cards or QR-codes"),
                                     PanelAdvanced)});
 
     advanced->addWidget(MakeHeading(QStringLiteral("LabelHeaterMode"), QStringLiteral("Heater mode (default OFF)"), PanelAdvanced));
@@ -179,7 +193,7 @@ TFrameApplSettings::TFrameApplSettings(QWidget *parent)
     EditAntModLoops->setSuffix(QStringLiteral(" cycles"));
     AddIndented(orvan, {EditAntModLoops});
     orvan->addWidget(MakeHeading(QStringLiteral("LabelSuppress13MHz"), QStringLiteral("Suppress 13 MHz"), PanelOrvan));
-    CheckSuppress13MHz = MakeCheck(QStringLiteral("CheckSuppress13MHz"),
+    CheckSuppress13MHz = MakeWrapCheck(QStringLiteral("CheckSuppress13MHz"),
                                    QStringLiteral("Suppress 13 MHz (NFC) while Bluetooth identification (uses Tag  hold time)"),
                                    PanelOrvan);
     AddIndented(orvan, {CheckSuppress13MHz});

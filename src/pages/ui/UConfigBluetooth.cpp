@@ -237,6 +237,9 @@ TFrameBluetooth::TFrameBluetooth(QWidget *parent) : TConfigFrame(std::make_uniqu
     EditTxPower = MakeSpin(QStringLiteral("EditTxPower"), -128, 127, 8, PanelOrvan);
     EditTxPower->setSuffix(QStringLiteral(" dBm"));
     EditTxPower->setMaximumWidth(ControlColumnWidth);
+    // As high as the edits above them, in whatever fixed-pitch font those get.
+    MatchHeight(EditAdvInterval, EditSeqNo);
+    MatchHeight(EditTxPower, EditSeqNo);
     orvan->addWidget(MakeLabel(QStringLiteral("LabelAdvInterval"), QStringLiteral("Advertising interval (default 100 msec)"),
                                PanelOrvan));
     orvan->addWidget(EditAdvInterval);

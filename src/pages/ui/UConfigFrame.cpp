@@ -8,7 +8,11 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QEvent>
+#include <QPointer>
 #include <QSpinBox>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <algorithm>
 
 void TClickLabel::mouseDoubleClickEvent(QMouseEvent *event)
@@ -368,6 +372,101 @@ QCheckBox *MakeCheck(const QString &name, const QString &text, QWidget *parent)
 {
     auto *c = new QCheckBox(text, parent);
     c->setObjectName(name);
+    return c;
+}
+
+namespace {
+
+class THeightMatcher : public QObject {
+public:
+    THeightMatcher(QWidget *control, QWidget *like) : QObject(control), FControl(control), FLike(like) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if (FLike && (t == QEvent::Show || t == QEvent::FontChange || t == QEvent::StyleChange || t == QEvent::Polish))
+            FControl->setMinimumHeight(FLike->sizeHint().height());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *FControl;
+    QPointer<QWidget> FLike;
+};
+
+} // namespace
+
+void MatchHeight(QWidget *control, QWidget *like)
+{
+    auto *matcher = new THeightMatcher(control, like);
+    control->installEventFilter(matcher);
+    like->installEventFilter(matcher);
+    control->setMinimumHeight(like->sizeHint().height());
+}
+
+namespace {
+
+class TWrapCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+    QSize minimumSizeHint() const override
+    {
+        // As narrow as its longest word; the height follows from the width.
+        int word = 0;
+        for (const QString &w : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, fontMetrics().horizontalAdvance(w));
+        return QSize(textLeft() + word, QCheckBox::minimumSizeHint().height());
+    }
+    QSize sizeHint() const override { return QCheckBox::sizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QRect r = fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - textLeft()), 100000),
+                                                   Qt::TextWordWrap, text());
+        return std::max(QCheckBox::sizeHint().height(), r.height() + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        const QString caption = opt.text;
+        opt.text.clear();
+        // The indicator (and the focus frame) at the top, the caption wrapped beside it; the
+        // whole centred in a row that is higher than it (beside a spin box).
+        const int top = std::max(0, (height() - heightForWidth(width())) / 2);
+        opt.rect = QRect(0, top, width(), QCheckBox::sizeHint().height());
+        p.drawControl(QStyle::CE_CheckBox, opt);
+        const QRect textRect = rect().adjusted(textLeft(), top + 1, 0, 0);
+        style()->drawItemText(&p, textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, palette(), isEnabled(),
+                              caption, QPalette::WindowText);
+    }
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+private:
+    int textLeft() const
+    {
+        QStyleOptionButton opt;
+        initStyleOption(&opt);
+        return style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, this)
+               + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &opt, this);
+    }
+};
+
+} // namespace
+
+QCheckBox *MakeWrapCheck(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *c = new TWrapCheckBox(text, parent);
+    c->setObjectName(name);
+    // Not a fixed height: the height it needs follows from the width it gets.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    c->setSizePolicy(policy);
     return c;
 }
 

@@ -175,8 +175,14 @@ QLabel *MakeHeading(const QString &name, const QString &text, QWidget *parent);
 // width, so the right column of a page lines up.
 constexpr int ControlColumnWidth = 280;
 QCheckBox *MakeCheck(const QString &name, const QString &text, QWidget *parent);
+// A check box whose caption wraps onto further lines where the page is too narrow for it,
+// instead of widening the page (a long caption on a 1024x768 screen).
+QCheckBox *MakeWrapCheck(const QString &name, const QString &text, QWidget *parent);
 QComboBox *MakeCombo(const QString &name, const QStringList &items, QWidget *parent);
 QSpinBox *MakeSpin(const QString &name, int lo, int hi, int value, QWidget *parent);
+// Keeps `control` at least as high as `like` wants to be (a spin box among hex edits, whose
+// fixed-pitch font can make them taller), whatever font the page is shown in.
+void MatchHeight(QWidget *control, QWidget *like);
 // Hex digits only, at most `maxDigits`, in a fixed-pitch font.
 QLineEdit *MakeHexEdit(const QString &name, int maxDigits, const QString &hint, QWidget *parent);
 QLabel *MakeLabel(const QString &name, const QString &text, QWidget *parent);

@@ -80,9 +80,7 @@ QComboBox *TFrameLedCtrl::MakeColorList(const QString &name, QWidget *parent)
     combo->setMinimumWidth(ControlColumnWidth);
     combo->setIconSize(QSize(SwatchWidth, ColorItemHeight - 2 * SwatchInset));
     combo->setItemDelegate(new TColorItemDelegate(combo));
-    QFont f = combo->font();
-    f.setPointSizeF(f.pointSizeF() * 1.25);
-    combo->setFont(f);
+    // The font of every other list; the swatch makes the row taller, not the text.
     const QStringList names = TLedCtrlConfig::ColorNames();
     for (int i = 0; i < names.size(); ++i) {
         QIcon icon;
