@@ -205,7 +205,7 @@ private slots:
 
     // The link hands the ID list every line first; a line with a control character in the
     // prefix never matches because the standard protocol keeps only printable characters, so
-    // it goes on to the reply handler.
+    // it goes on as an ordinary line (only logged: no command asked for it).
     void controlCharacterPrefixNeverMatches()
     {
         TMemoryPortPair pair;
@@ -224,15 +224,19 @@ private slots:
             return msg.matched;
         };
         link.Hooks.OnReceive = [&](int, const QString &args, const uint8_t *, int) { replies << args; };
+        QStringList logged;
+        QObject::connect(&link, &TCommLink::lineReceived, &link, [&](const QString &line) { logged << line; });
         pair.b()->write(QByteArray("\x02" "4005050004A1B2C3\r\n"));
-        QTRY_COMPARE(replies.size(), 1);
+        QTRY_COMPARE(logged.size(), 1);
+        QCOMPARE(logged.first(), QStringLiteral("4005050004A1B2C3"));
         QCOMPARE(list.Count(), 0);
+        QVERIFY(replies.isEmpty());
 
         // With the printable prefix the same message is listed and is no reply.
         s.Prefix = QStringLiteral("4005");
         pair.b()->write(QByteArray("\x02" "4005050004A1B2C3\r\n"));
         QTRY_COMPARE(list.Count(), 1);
-        QCOMPARE(replies.size(), 1);
+        QVERIFY(replies.isEmpty());
     }
 };
 
