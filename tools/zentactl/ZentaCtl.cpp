@@ -10,6 +10,7 @@
 #include <QHash>
 #include <memory>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 
 namespace zentactl {
@@ -119,6 +120,29 @@ QHash<const QCommandLineParser *, QStringList> &RequiredUsage()
     return usage;
 }
 
+// What the help and the usage errors of a verb need to know about its parser.
+struct TVerbInfo {
+    QString verb;              // "read", "keys send"
+    bool link = false;         // has the link options
+    bool portRequired = false;
+    QList<QPair<int, QString>> exitCodes;  // empty: the common ones
+};
+
+QHash<const QCommandLineParser *, TVerbInfo> &VerbInfo()
+{
+    static QHash<const QCommandLineParser *, TVerbInfo> info;
+    return info;
+}
+
+// The baud rates the port dialog offers, as a list for a message: "1200, 2400, ... 115200".
+QString BaudRateList()
+{
+    QStringList rates;
+    for (const int rate : BaudRates)
+        rates << QString::number(rate);
+    return rates.join(QStringLiteral(", "));
+}
+
 constexpr int kHelpWidth = 79;
 
 } // namespace
@@ -154,12 +178,19 @@ QString ConsoleText(const QString &text, TMsgType type)
 
 void PrintError(const QString &text) { Err() << ConsoleText(text) << Qt::endl; }
 
-int UsageError(const QCommandLineParser &parser, const QString &verb, const QString &message)
+int UsageError(const QString &verb, const QString &message)
 {
-    Err() << ConsoleText(QStringLiteral("Error: ") + message) << Qt::endl << Qt::endl << VerbHelp(parser, verb);
+    // One line that says what is wrong; the whole help would bury it.
+    Err() << ConsoleText(QStringLiteral("Error: ") + message) << Qt::endl
+          << (verb.isEmpty() ? QStringLiteral("see 'zentactl --help'") : QStringLiteral("see 'zentactl %1 --help'").arg(verb))
+          << Qt::endl;
     Err().flush();
     return ExitUsage;
 }
+
+int UsageError(const QCommandLineParser &, const QString &verb, const QString &message) { return UsageError(verb, message); }
+
+void SetExitCodes(QCommandLineParser &parser, const QList<QPair<int, QString>> &codes) { VerbInfo()[&parser].exitCodes = codes; }
 
 bool CheckOutputPath(const QString &path)
 {
@@ -230,13 +261,15 @@ void AddRequiredOption(QCommandLineParser &parser, const QCommandLineOption &opt
 
 void AddLinkOptions(QCommandLineParser &parser, bool portRequired)
 {
+    VerbInfo()[&parser].link = true;
+    VerbInfo()[&parser].portRequired = portRequired;
     const QCommandLineOption port{QStringLiteral("port"), QStringLiteral("Serial port: a device path (/dev/ttyUSB0) or COMn."),
                                   QStringLiteral("P")};
     if (portRequired)
         AddRequiredOption(parser, port, QStringLiteral("--port P"));
     else
         parser.addOption(port);
-    parser.addOption({QStringLiteral("baud"), QStringLiteral("Baud rate (default 115200)."), QStringLiteral("B"),
+    parser.addOption({QStringLiteral("baud"), QStringLiteral("Baud rate: %1 (default 115200).").arg(BaudRateList()), QStringLiteral("B"),
                       QStringLiteral("115200")});
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("Link protocol: standard or osdp (default standard)."),
                       QStringLiteral("standard|osdp"), QStringLiteral("standard")});
@@ -270,33 +303,40 @@ bool FinishTrace()
     return ok;
 }
 
-int OpenLink(const QCommandLineParser &parser, TCommLink &link)
+namespace {
+// The link options' values; an empty text when they are fine, else what is wrong.
+QString LinkOptionsProblem(const QCommandLineParser &parser, bool portRequired)
 {
     const QString port = parser.value(QStringLiteral("port"));
-    if (port.isEmpty()) {
-        Err() << "Error: --port is required" << Qt::endl;
-        return ExitUsage;
-    }
+    if (port.isEmpty() && portRequired)
+        return QStringLiteral("--port is required");
     bool ok = false;
     const int baud = parser.value(QStringLiteral("baud")).toInt(&ok);
-    if (!ok || baud <= 0) {
-        Err() << "Error: invalid baud rate " << parser.value(QStringLiteral("baud")) << Qt::endl;
-        return ExitUsage;
-    }
+    // Only what the port dialog offers: the readers know no other rate, and a typing error
+    // must not open the port at a rate that makes every reader look dead.
+    if (!ok || std::find(BaudRates.cbegin(), BaudRates.cend(), baud) == BaudRates.cend())
+        return QStringLiteral("invalid baud rate %1 (%2)").arg(parser.value(QStringLiteral("baud")), BaudRateList());
     const QString protocol = parser.value(QStringLiteral("protocol")).toLower();
-    if (protocol != QLatin1String("standard") && protocol != QLatin1String("osdp")) {
-        Err() << "Error: invalid protocol " << parser.value(QStringLiteral("protocol")) << " (standard or osdp)" << Qt::endl;
-        return ExitUsage;
-    }
+    if (protocol != QLatin1String("standard") && protocol != QLatin1String("osdp"))
+        return QStringLiteral("invalid protocol %1 (standard or osdp)").arg(parser.value(QStringLiteral("protocol")));
     const int address = parser.value(QStringLiteral("address")).toInt(&ok);
-    if (!ok || address < 0 || address > 126) {
-        Err() << "Error: invalid OSDP address " << parser.value(QStringLiteral("address")) << " (0 to 126)" << Qt::endl;
-        return ExitUsage;
-    }
-    if (TCommLink::PortNameOf(port).isEmpty()) {
-        Err() << "Error: not a serial port name: " << port << " (a device path such as /dev/ttyUSB0, or COM1 to COM255)" << Qt::endl;
-        return ExitUsage;
-    }
+    if (!ok || address < 0 || address > 126)
+        return QStringLiteral("invalid OSDP address %1 (0 to 126)").arg(parser.value(QStringLiteral("address")));
+    if (!port.isEmpty() && TCommLink::PortNameOf(port).isEmpty())
+        return QStringLiteral("not a serial port name: %1 (a device path such as /dev/ttyUSB0, or COM1 to COM255)").arg(port);
+    return QString();
+}
+} // namespace
+
+int OpenLink(const QCommandLineParser &parser, TCommLink &link)
+{
+    const QString problem = LinkOptionsProblem(parser, true);
+    if (!problem.isEmpty())
+        return UsageError(VerbInfo().value(&parser).verb, problem);
+    const QString port = parser.value(QStringLiteral("port"));
+    const int baud = parser.value(QStringLiteral("baud")).toInt();
+    const QString protocol = parser.value(QStringLiteral("protocol")).toLower();
+    const int address = parser.value(QStringLiteral("address")).toInt();
     link.SetComPort(port);
     link.SetBaudRate(baud);
     link.SetProtocol(protocol == QLatin1String("osdp") ? PROT_OSDP : PROT_STANDARD);
@@ -357,7 +397,17 @@ QString VerbHelp(const QCommandLineParser &parser, const QString &verb)
     text = wrapped.join(QLatin1Char('\n'));
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
-    return text + QStringLiteral("\nExit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened.\n");
+    const TVerbInfo info = VerbInfo().value(&parser);
+    QList<QPair<int, QString>> codes = info.exitCodes;
+    if (codes.isEmpty()) {
+        codes = {{ExitOk, QStringLiteral("success")}, {ExitFailed, QStringLiteral("failure")}, {ExitUsage, QStringLiteral("wrong usage")}};
+        if (info.link)
+            codes.append({ExitNoPort, QStringLiteral("the port cannot be opened")});
+    }
+    QStringList table;
+    for (const auto &c : codes)
+        table << QStringLiteral("  %1").arg(c.first).leftJustified(6) + c.second;
+    return text + QStringLiteral("\nExit codes:\n") + WrapTable(table, kHelpWidth).join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStringList &args, int &exitCode)
@@ -366,10 +416,9 @@ bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStrin
     parser.addOption(help);
     QStringList all{QStringLiteral("zentactl ") + verb};
     all << args;
+    VerbInfo()[&parser].verb = verb;
     if (!parser.parse(all)) {
-        Err() << ConsoleText(QStringLiteral("Error: ") + parser.errorText()) << Qt::endl << Qt::endl << VerbHelp(parser, verb);
-        Err().flush();
-        exitCode = ExitUsage;
+        exitCode = UsageError(verb, parser.errorText());
         return false;
     }
     if (parser.isSet(help)) {
@@ -377,6 +426,16 @@ bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStrin
         Out().flush();
         exitCode = ExitOk;
         return false;
+    }
+    // The link options are checked before anything else happens, so a typing error in them is
+    // a usage error even where a file is looked at before the port is opened.
+    const TVerbInfo info = VerbInfo().value(&parser);
+    if (info.link) {
+        const QString problem = LinkOptionsProblem(parser, info.portRequired);
+        if (!problem.isEmpty()) {
+            exitCode = UsageError(verb, problem);
+            return false;
+        }
     }
     return true;
 }

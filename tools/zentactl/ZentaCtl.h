@@ -37,8 +37,13 @@ QTextStream &Err();
 QString ConsoleText(const QString &text, TMsgType type = TMsgType::Error);
 // ConsoleText(text) on stderr.
 void PrintError(const QString &text);
-// Prints "Error: <message>" and the verb's help to stderr; returns ExitUsage.
+// Prints "Error: <message>" and "see 'zentactl VERB --help'" (without a verb: "see 'zentactl
+// --help'") to stderr; returns ExitUsage.
+int UsageError(const QString &verb, const QString &message);
 int UsageError(const QCommandLineParser &parser, const QString &verb, const QString &message);
+// The exit codes a verb's help lists, when they are not the common ones (0 success, 1 failure,
+// 2 wrong usage, and 3 the port cannot be opened for a verb with --port).
+void SetExitCodes(QCommandLineParser &parser, const QList<QPair<int, QString>> &codes);
 // Refuses (with the message on stderr) an output path that is neither a regular file nor new,
 // so a verb stops before it does any work.
 bool CheckOutputPath(const QString &path);

@@ -33,10 +33,8 @@ int main(int argc, char **argv)
     SetPrompts(&prompts);
 
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) {
-        PrintUsage(Err());
-        return ExitUsage;
-    }
+    if (args.isEmpty())
+        return UsageError(QString(), QStringLiteral("no verb given"));
     const QString verb = args.takeFirst();
     if (verb == QLatin1String("help") || verb == QLatin1String("--help") || verb == QLatin1String("-h")) {
         PrintUsage(Out());
@@ -57,7 +55,5 @@ int main(int argc, char **argv)
             return code;
         }
     }
-    Err() << "Error: unknown verb \"" << verb << "\"" << Qt::endl << Qt::endl;
-    PrintUsage(Err());
-    return ExitUsage;
+    return UsageError(QString(), QStringLiteral("unknown verb \"%1\"").arg(verb));
 }

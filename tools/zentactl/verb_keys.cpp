@@ -153,11 +153,8 @@ int RunKeys(const QStringList &args)
         Out() << KeysHelp();
         return ExitOk;
     }
-    Err() << (sub.isEmpty() ? QStringLiteral("Error: name send or new") : QStringLiteral("Error: unknown keys command \"%1\"").arg(sub))
-          << Qt::endl
-          << Qt::endl
-          << KeysHelp();
-    return ExitUsage;
+    return UsageError(QStringLiteral("keys"), sub.isEmpty() ? QStringLiteral("name send or new")
+                                                            : QStringLiteral("unknown keys command \"%1\"").arg(sub));
 }
 
 } // namespace

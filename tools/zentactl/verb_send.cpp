@@ -57,10 +57,8 @@ int RunSend(const QStringList &args)
     if (!ParseVerbArgs(parser, QStringLiteral("send"), args, code))
         return code;
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 1) {
-        Err() << "Error: name exactly one document" << Qt::endl << Qt::endl << VerbHelp(parser, QStringLiteral("send"));
-        return ExitUsage;
-    }
+    if (files.size() != 1)
+        return UsageError(QStringLiteral("send"), QStringLiteral("name exactly one document"));
     const QString file = files.first();
     if (!QFileInfo(file).isFile()) {
         Err() << "Error: file \"" << QDir::toNativeSeparators(file) << "\" not found" << Qt::endl;
