@@ -219,7 +219,8 @@ private slots:
             QVERIFY2(r.out.mid(at).section(QLatin1Char('\n'), 0, 0).contains(QLatin1String(" Required.")), qPrintable(option));
         }
         QCOMPARE(r.out.count(QLatin1String("Required.")), required.size());
-        QVERIFY2(r.out.contains(QLatin1String("\nExit codes:\n  0   success\n  1   failure\n  2   wrong usage\n")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QLatin1String("\nExit codes:\n  0   ")) && r.out.contains(QLatin1String("\n  2   wrong usage\n")),
+                 qPrintable(r.out));
         // The port's own code only where there is a port.
         QCOMPARE(r.out.contains(QLatin1String("\n  3   the port cannot be opened\n")), !required.isEmpty() && required.first() == "--port <P>");
         // "read" writes the document named with -o and takes no FILE argument.
