@@ -5,11 +5,13 @@
 #include "link/UTrace.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <memory>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -37,6 +39,39 @@ QTextStream &Err()
 }
 
 namespace {
+
+// The private folder of the files that stand for standard input and output; removed when the
+// program ends.
+QTemporaryDir &StdioDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The files that stand for standard input and output, and what messages call them.
+QHash<QString, QString> &StdioNames()
+{
+    static QHash<QString, QString> names;
+    return names;
+}
+
+// Set once a verb's output goes to stdout: from then on stdout holds that output only, and
+// what would be printed there as a result goes to stderr.
+bool &StdoutHoldsData()
+{
+    static bool data = false;
+    return data;
+}
+
+// A message in which the temporary files of "-" are called what the user named.
+QString WithStdioNames(QString text)
+{
+    for (auto it = StdioNames().cbegin(); it != StdioNames().cend(); ++it) {
+        text.replace(QLatin1Char('"') + QDir::toNativeSeparators(it.key()) + QLatin1Char('"'), it.value());
+        text.replace(QDir::toNativeSeparators(it.key()), it.value());
+    }
+    return text;
+}
 
 // Lower-cases the first letter after "Error: " or "Warning: ", unless it starts a name in
 // capitals ("OSDP", "COM3").
@@ -147,8 +182,80 @@ constexpr int kHelpWidth = 79;
 
 } // namespace
 
-QString ConsoleText(const QString &text, TMsgType type)
+bool IsStdio(const QString &path) { return path == QLatin1String("-"); }
+
+QString StdinFile()
 {
+    static QString stored;
+    if (!stored.isEmpty())
+        return stored;
+    if (!StdioDir().isValid()) {
+        PrintError(QStringLiteral("Error: cannot store standard input: ") + StdioDir().errorString());
+        return QString();
+    }
+    const QString path = StdioDir().filePath(QStringLiteral("stdin"));
+    QFile in;
+    QFile out(path);
+    if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        PrintError(QStringLiteral("Error: cannot read standard input: ") + (in.isOpen() ? out.errorString() : in.errorString()));
+        return QString();
+    }
+    // One byte past the largest file a verb takes: the verb's own check refuses it, and a
+    // endless stream is not stored whole.
+    constexpr qint64 limit = 4 * 1024 * 1024 + 1;
+    qint64 total = 0;
+    while (total < limit) {
+        const QByteArray chunk = in.read(std::min<qint64>(64 * 1024, limit - total));
+        if (chunk.isEmpty())
+            break;
+        if (out.write(chunk) != chunk.size()) {
+            PrintError(QStringLiteral("Error: cannot store standard input: ") + out.errorString());
+            return QString();
+        }
+        total += chunk.size();
+    }
+    if (in.error() != QFileDevice::NoError) {
+        PrintError(QStringLiteral("Error: cannot read standard input: ") + in.errorString());
+        return QString();
+    }
+    out.close();
+    StdioNames().insert(path, QStringLiteral("standard input"));
+    stored = path;
+    return stored;
+}
+
+QString StdoutFile()
+{
+    if (!StdioDir().isValid())
+        return QStringLiteral("-");  // refused as no regular file when it is written
+    StdoutHoldsData() = true;
+    const QString path = StdioDir().filePath(QStringLiteral("stdout.%1").arg(StdioNames().size()));
+    StdioNames().insert(path, QStringLiteral("standard output"));
+    return path;
+}
+
+bool CopyToStdout(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        PrintError(QStringLiteral("Error: cannot write standard output: ") + in.errorString());
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    Out().flush();
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+        PrintError(QStringLiteral("Error: cannot write standard output: ") + out.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString ShownPath(const QString &path) { return StdioNames().value(path, path); }
+
+QString ConsoleText(const QString &rawText, TMsgType type)
+{
+    const QString text = WithStdioNames(rawText);
     // The window's own texts whose advice does not fit here.
     // What the reader answered instead (another status, data that is not hexadecimal) stays:
     // it is what tells a refusal from a damaged line.
@@ -210,7 +317,7 @@ bool CheckOutputPath(const QString &path)
 int TConsolePrompts::MessageDlg(const QString &text, TMsgType type, int buttons, const QString &)
 {
     // Information is what a verb did (a result); everything else is a message.
-    if (type == TMsgType::Information)
+    if (type == TMsgType::Information && !StdoutHoldsData())
         Out() << ConsoleText(text, type) << Qt::endl;
     else
         Err() << ConsoleText(text, type) << Qt::endl;

@@ -48,6 +48,21 @@ void SetExitCodes(QCommandLineParser &parser, const QList<QPair<int, QString>> &
 // so a verb stops before it does any work.
 bool CheckOutputPath(const QString &path);
 
+// "-" as a file argument means standard input (an input file) or standard output (an output
+// file). The verbs work on files, so standard input is copied into a private temporary file
+// first, and an output goes to a temporary file that is copied to stdout when it is complete;
+// messages that name either file say "standard input" / "standard output" instead.
+bool IsStdio(const QString &path);
+// The path of a private file holding what standard input holds (read up to one byte past the
+// largest document, so the reader of the file refuses a larger one); empty with the message
+// printed when it cannot be stored.
+QString StdinFile();
+// A new path for an output that goes to standard output; CopyToStdout() sends it there.
+QString StdoutFile();
+bool CopyToStdout(const QString &path);
+// What a message calls `path`: "standard input" for StdinFile(), the path itself otherwise.
+QString ShownPath(const QString &path);
+
 // Prompts without a person: messages go to stderr in the command line's words (ConsoleText),
 // information (a result) to stdout; every question is answered with the choice that stops
 // (Cancel, Abort, No); nothing can be typed or chosen.

@@ -42,7 +42,8 @@ int RunDiff(const QStringList &args)
         "Compares two configuration documents, or (with --port) a document with the configuration of a "
         "reader, which is read without saving it anywhere. Prints per page the fields that differ, with "
         "the page's and the field's captions and both values as the configuration tool shows them; a page "
-        "whose section a document lacks counts as the defaults and is named."));
+        "whose section a document lacks counts as the defaults and is named. One of the documents can be "
+        "-, standard input."));
     AddLinkOptions(parser, false);
     AddPasswordOption(parser);
     SetExitCodes(parser, {{DiffSame, QStringLiteral("the configurations are equal")},
@@ -56,7 +57,7 @@ int RunDiff(const QStringList &args)
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("diff"), args, code))
         return code;
-    const QStringList files = parser.positionalArguments();
+    QStringList files = parser.positionalArguments();
     const bool reader = parser.isSet(QStringLiteral("port"));
     if (files.isEmpty() || files.size() > 2)
         return UsageError(parser, QStringLiteral("diff"), QStringLiteral("name two documents, or one and --port"));
@@ -64,9 +65,22 @@ int RunDiff(const QStringList &args)
         return UsageError(parser, QStringLiteral("diff"), QStringLiteral("name one document with --port"));
     if (!reader && files.size() != 2)
         return UsageError(parser, QStringLiteral("diff"), QStringLiteral("name a second document or --port"));
-    for (const QString &f : files)
-        if (!CheckFile(f))
+    if (files.count(QStringLiteral("-")) > 1)
+        return UsageError(QStringLiteral("diff"), QStringLiteral("only one document can come from standard input (-)"));
+    for (QString &f : files) {
+        if (IsStdio(f)) {
+            f = StdinFile();
+            if (f.isEmpty())
+                return DiffTrouble;
+        } else if (!CheckFile(f)) {
             return DiffTrouble;
+        }
+    }
+    // The side that came from standard input is called so in the output.
+    const auto named = [](TConfigSide &side, const QString &file) {
+        if (ShownPath(file) != file)
+            side.Name = ShownPath(file);
+    };
 
     TDiffPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
     TPromptsScope scope(&prompts);
@@ -74,9 +88,11 @@ int RunDiff(const QStringList &args)
     // Every document is checked before the reader is touched.
     if (!ConfigSideFromDocument(files.first(), left))
         return DiffTrouble;
+    named(left, files.first());
     if (!reader) {
         if (!ConfigSideFromDocument(files.at(1), right))
             return DiffTrouble;
+        named(right, files.at(1));
     } else {
         TReaderSession session;
         code = session.Connect(parser);
@@ -90,6 +106,7 @@ int RunDiff(const QStringList &args)
         // of the model that was read.
         if (!ConfigSideFromDocument(files.first(), left))
             return DiffTrouble;
+        named(left, files.first());
         if (ForgetUnknownReaderPassword(left, right))
             Err() << "Warning: the reader was unlocked already and did not tell its configuration password: "
                      "the password is not compared"

@@ -65,7 +65,8 @@ int RunEncrypt(const QStringList &args)
         "Writes the INI text of FILE as a protected configuration document, the form in which the "
         "configuration tool saves documents. FILE is UTF-8 text with any line ends (what \"zentactl "
         "decrypt\" prints), at most 4 MiB; the document stores it as Windows-1252 with CR LF, so a "
-        "character outside Windows-1252 is refused. Only a regular file or a new path is written."));
+        "character outside Windows-1252 is refused. Only a regular file or a new path is written. FILE - "
+        "reads the text from standard input, -o - writes the document to standard output."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The INI text, UTF-8."), QStringLiteral("FILE.ini"));
     AddRequiredOption(parser,
                       {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The document to write."),
@@ -80,26 +81,36 @@ int RunEncrypt(const QStringList &args)
         return UsageError(parser, QStringLiteral("encrypt"), QStringLiteral("-o FILE.rcf is required"));
     if (files.size() != 1)
         return UsageError(parser, QStringLiteral("encrypt"), QStringLiteral("name exactly one input file"));
-    if (!CheckOutputPath(output))
+    const bool toStdout = IsStdio(output);
+    if (!toStdout && !CheckOutputPath(output))
         return ExitFailed;
+    QString input = files.first();
+    if (IsStdio(input)) {
+        input = StdinFile();
+        if (input.isEmpty())
+            return ExitFailed;
+    }
     QByteArray bytes;
     QString error;
-    if (!ReadFileLimited(files.first(), bytes, error)) {
+    if (!ReadFileLimited(input, bytes, error)) {
         PrintError(error);
         return ExitFailed;
     }
     QStringList lines;
-    if (!Utf8DocumentLines(files.first(), bytes, lines))
+    if (!Utf8DocumentLines(ShownPath(input), bytes, lines))
         return ExitFailed;
     // A second container around a protected document would open as its encrypted text.
     if (!lines.isEmpty() && IsEncryptedHeader(lines.first())) {
-        PrintError(QStringLiteral("Error: \"%1\" is already encrypted").arg(QDir::toNativeSeparators(files.first())));
+        PrintError(QStringLiteral("Error: \"%1\" is already encrypted").arg(QDir::toNativeSeparators(ShownPath(input))));
         return ExitFailed;
     }
-    if (!WriteDocumentLines(output, lines, error)) {
+    const QString target = toStdout ? StdoutFile() : output;
+    if (!WriteDocumentLines(target, lines, error)) {
         PrintError(error);
         return ExitFailed;
     }
+    if (toStdout && !CopyToStdout(target))
+        return ExitFailed;
     return ExitOk;
 }
 
