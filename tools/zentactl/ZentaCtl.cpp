@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
 
 namespace zentactl {
 
@@ -161,6 +165,9 @@ struct TVerbInfo {
     bool link = false;         // has the link options
     bool portRequired = false;
     QList<QPair<int, QString>> exitCodes;  // empty: the common ones
+    bool password = false;     // has the password options
+    QString givenPassword;
+    bool passwordGiven = false;
 };
 
 QHash<const QCommandLineParser *, TVerbInfo> &VerbInfo()
@@ -296,6 +303,61 @@ int UsageError(const QString &verb, const QString &message)
 }
 
 int UsageError(const QCommandLineParser &, const QString &verb, const QString &message) { return UsageError(verb, message); }
+
+void AddPasswordOption(QCommandLineParser &parser)
+{
+    VerbInfo()[&parser].password = true;
+    parser.addOption({QStringLiteral("password-file"),
+                      QStringLiteral("Read the configuration password of a locked reader from the first line of FILE. "
+                                     "Without it and without --password the password is taken from the environment "
+                                     "variable ZENTA_PASSWORD, else asked for when stdin is a terminal; without any, a "
+                                     "locked reader cannot be unlocked. The password is tried once."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("password"),
+                      QStringLiteral("The configuration password on the command line, where other users of the "
+                                     "computer can see it (ps) and the shell history keeps it; prefer "
+                                     "--password-file or ZENTA_PASSWORD."),
+                      QStringLiteral("W")});
+}
+
+QString GivenPassword(const QCommandLineParser &parser) { return VerbInfo().value(&parser).givenPassword; }
+
+bool PasswordGiven(const QCommandLineParser &parser) { return VerbInfo().value(&parser).passwordGiven; }
+
+bool ReadPasswordFromTerminal(const QString &prompt, QString &password)
+{
+#ifdef Q_OS_UNIX
+    if (!isatty(STDIN_FILENO))
+        return false;
+    Err() << prompt;
+    Err().flush();
+    termios saved{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quiet) {
+        termios noEcho = saved;
+        noEcho.c_lflag &= ~tcflag_t(ECHO);
+        noEcho.c_lflag |= ECHONL;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &noEcho);
+    }
+    QByteArray line;
+    char c = 0;
+    ssize_t n = 0;
+    while ((n = ::read(STDIN_FILENO, &c, 1)) == 1 && c != '\n')
+        line += c;
+    if (quiet)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    if (n != 1 && line.isEmpty())
+        return false;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    password = QString::fromUtf8(line);
+    line.fill('\0');
+    return true;
+#else
+    (void)prompt, (void)password;
+    return false;
+#endif
+}
 
 void SetExitCodes(QCommandLineParser &parser, const QList<QPair<int, QString>> &codes) { VerbInfo()[&parser].exitCodes = codes; }
 
@@ -517,6 +579,44 @@ QString VerbHelp(const QCommandLineParser &parser, const QString &verb)
     return text + QStringLiteral("\nExit codes:\n") + WrapTable(table, kHelpWidth).join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+namespace {
+// The password of a verb with the password options, from the first of --password,
+// --password-file and ZENTA_PASSWORD that is there. False with the problem when the options
+// contradict each other or the file cannot be read.
+bool TakePassword(const QCommandLineParser &parser, QString &problem)
+{
+    TVerbInfo &info = VerbInfo()[&parser];
+    const bool option = parser.isSet(QStringLiteral("password"));
+    const bool file = parser.isSet(QStringLiteral("password-file"));
+    if (option && file) {
+        problem = QStringLiteral("give either --password or --password-file");
+        return false;
+    }
+    if (option) {
+        info.givenPassword = parser.value(QStringLiteral("password"));
+        info.passwordGiven = true;
+    } else if (file) {
+        const QString path = parser.value(QStringLiteral("password-file"));
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            problem = QStringLiteral("cannot read password file \"%1\": %2").arg(QDir::toNativeSeparators(path), f.errorString());
+            return false;
+        }
+        // The first line, without its line end; a password is short, the rest is not read.
+        QByteArray line = f.readLine(4096);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        info.givenPassword = QString::fromUtf8(line);
+        info.passwordGiven = true;
+        line.fill('\0');
+    } else if (qEnvironmentVariableIsSet("ZENTA_PASSWORD")) {
+        info.givenPassword = qEnvironmentVariable("ZENTA_PASSWORD");
+        info.passwordGiven = true;
+    }
+    return true;
+}
+} // namespace
+
 bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStringList &args, int &exitCode)
 {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
@@ -540,6 +640,13 @@ bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStrin
     if (info.link) {
         const QString problem = LinkOptionsProblem(parser, info.portRequired);
         if (!problem.isEmpty()) {
+            exitCode = UsageError(verb, problem);
+            return false;
+        }
+    }
+    if (info.password) {
+        QString problem;
+        if (!TakePassword(parser, problem)) {
             exitCode = UsageError(verb, problem);
             return false;
         }

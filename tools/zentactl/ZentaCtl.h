@@ -63,6 +63,17 @@ bool CopyToStdout(const QString &path);
 // What a message calls `path`: "standard input" for StdinFile(), the path itself otherwise.
 QString ShownPath(const QString &path);
 
+// Adds --password-file and --password to a verb's options; ParseVerbArgs then takes the
+// password from --password, --password-file or the environment variable ZENTA_PASSWORD, in
+// that order.
+void AddPasswordOption(QCommandLineParser &parser);
+// The password given for a verb with AddPasswordOption, and whether one was given.
+QString GivenPassword(const QCommandLineParser &parser);
+bool PasswordGiven(const QCommandLineParser &parser);
+// Asks for a password on the terminal (stdin), without echo; false when stdin is no terminal
+// or nothing could be read.
+bool ReadPasswordFromTerminal(const QString &prompt, QString &password);
+
 // Prompts without a person: messages go to stderr in the command line's words (ConsoleText),
 // information (a result) to stdout; every question is answered with the choice that stops
 // (Cancel, Abort, No); nothing can be typed or chosen.

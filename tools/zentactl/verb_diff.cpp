@@ -82,7 +82,7 @@ int RunDiff(const QStringList &args)
             side.Name = ShownPath(file);
     };
 
-    TDiffPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
+    TDiffPrompts prompts(GivenPassword(parser), PasswordGiven(parser));
     TPromptsScope scope(&prompts);
     TConfigSide left, right;
     // Every document is checked before the reader is touched.

@@ -59,7 +59,7 @@ int RunKeysSend(const QStringList &args)
         }
     }
 
-    TPasswordPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
+    TPasswordPrompts prompts(GivenPassword(parser), PasswordGiven(parser));
     TPromptsScope scope(&prompts);
     TReaderSession reader;
     code = reader.Connect(parser);

@@ -52,7 +52,7 @@ int RunRead(const QStringList &args)
 
     // Before the read, so that its messages keep off stdout.
     const QString target = toStdout ? StdoutFile() : output;
-    TPasswordPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
+    TPasswordPrompts prompts(GivenPassword(parser), PasswordGiven(parser));
     TPromptsScope scope(&prompts);
     TReaderSession reader;
     code = reader.Connect(parser);

@@ -69,7 +69,7 @@ int RunSend(const QStringList &args)
         return ExitFailed;
     }
 
-    TSendPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")),
+    TSendPrompts prompts(GivenPassword(parser), PasswordGiven(parser),
                          parser.isSet(QStringLiteral("remove-password")));
     TPromptsScope scope(&prompts);
     TReaderSession reader;
