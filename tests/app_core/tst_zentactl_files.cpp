@@ -358,6 +358,13 @@ private slots:
         QTest::newRow("Greek") << QByteArray("[A]\nName=\xCE\xA9\n") << "line 2 holds the character U+03A9";
         QTest::newRow("emoji") << QByteArray("Name=\xF0\x9F\x98\x80\n") << "line 1 holds the character U+1F600";
         QTest::newRow("zero byte") << QByteArray("[A]\nName=a\0b\n", 13) << "line 2 holds the character U+0000";
+        // Text that is no configuration document is refused at once, not later when it is opened.
+        QTest::newRow("no INI text") << QByteArray("Dear technician,\nhere is the file.\n")
+                                     << "line 1 is not a section, a key or a comment: the text is no configuration document";
+        QTest::newRow("key before a section") << QByteArray("A=1\n[B]\nC=2\n") << "line 1 is not a section, a key or a comment";
+        QTest::newRow("line without =") << QByteArray("[A]\nB=1\njust words\n") << "line 3 is not a section, a key or a comment";
+        QTest::newRow("comments only") << QByteArray("; nothing\n\n# else\n") << "holds no section: the text is no configuration document";
+        QTest::newRow("empty") << QByteArray() << "holds no section";
     }
     void encryptRefusesText()
     {

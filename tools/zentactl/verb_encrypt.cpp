@@ -6,6 +6,7 @@
 #include "util/UWin1252.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QStringDecoder>
 
 using namespace zentactl;
@@ -102,6 +103,21 @@ int RunEncrypt(const QStringList &args)
     // A second container around a protected document would open as its encrypted text.
     if (!lines.isEmpty() && IsEncryptedHeader(lines.first())) {
         PrintError(QStringLiteral("Error: \"%1\" is already encrypted").arg(QDir::toNativeSeparators(ShownPath(input))));
+        return ExitFailed;
+    }
+    // Text that is no INI document would be written all the same and refused only when the
+    // document is opened, as damaged: it is said now, with the line.
+    const int bad = FindDamagedLine(lines);
+    if (bad >= 0) {
+        PrintError(QStringLiteral("Error: \"%1\" line %2 is not a section, a key or a comment: the text is no "
+                                  "configuration document")
+                       .arg(QDir::toNativeSeparators(ShownPath(input)))
+                       .arg(bad + 1));
+        return ExitFailed;
+    }
+    if (std::none_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.trimmed().startsWith(QLatin1Char('[')); })) {
+        PrintError(QStringLiteral("Error: \"%1\" holds no section: the text is no configuration document")
+                       .arg(QDir::toNativeSeparators(ShownPath(input))));
         return ExitFailed;
     }
     const QString target = toStdout ? StdoutFile() : output;
