@@ -19,7 +19,8 @@ void PrintUsage(QTextStream &s)
     for (const TVerb &v : verbs)
         s << "  " << QString::fromLatin1(v.name).leftJustified(10) << v.summary << Qt::endl;
     s << Qt::endl << "\"zentactl VERB --help\" describes a verb's options." << Qt::endl
-      << "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened." << Qt::endl;
+      << "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened." << Qt::endl
+      << "\"diff\" and \"update check\" have codes of their own (see their --help)." << Qt::endl;
 }
 
 } // namespace
