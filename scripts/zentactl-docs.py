@@ -130,7 +130,7 @@ def man_page(exe, version, top, verbs):
                     usage = body.pop(0)[len("Usage:"):].strip()
                     out += [".B " + esc(usage), ".PP"]
                 out += paragraph_lines(body)
-            elif heading in ("Options", "Arguments", "Verbs", "Commands"):
+            elif heading in ("Options", "Arguments", "Verbs", "Commands", "Exit codes"):
                 out += [f".SS {esc(heading)}"]
                 for term, text in entries(lines):
                     out += [".TP", f"\\fB{esc(term)}\\fR", esc(text)]
@@ -190,15 +190,20 @@ def completion(exe, verbs):
         help_text = run_help(exe, name)
         options = []
         values = {}
+        baud_rates = "1200 2400 9600 19200 38400 57600 115200"
         for heading, lines in sections(help_text):
             if heading != "Options":
                 continue
-            for term, _ in entries(lines):
+            for term, text in entries(lines):
                 arg = re.search(r"<([^>]*)>", term)
                 for opt in re.findall(r"(--?[A-Za-z0-9][-A-Za-z0-9]*)", term.split("<")[0]):
                     options.append(opt)
                     if arg:
                         values[opt] = arg.group(1)
+                    if opt == "--baud":
+                        # The rates the help names, before "(default ...)".
+                        rates = re.findall(r"\b\d{3,}\b", text.split("(")[0])
+                        baud_rates = " ".join(rates) if rates else baud_rates
         value_cases = []
         for opt, arg in values.items():
             if "|" in arg:
@@ -207,7 +212,7 @@ def completion(exe, verbs):
             elif opt == "--port":
                 value_cases.append(f'            {opt}) COMPREPLY=($(compgen -W "$(ls /dev/ttyUSB* /dev/ttyACM* /dev/ttyS* 2>/dev/null)" -- "$cur")); return ;;')
             elif opt == "--baud":
-                value_cases.append(f'            {opt}) COMPREPLY=($(compgen -W "1200 2400 4800 9600 19200 38400 57600 115200" -- "$cur")); return ;;')
+                value_cases.append(f'            {opt}) COMPREPLY=($(compgen -W "{baud_rates}" -- "$cur")); return ;;')
             elif re.search(r"FILE|DIR", arg):
                 value_cases.append(f'            {opt}) COMPREPLY=($(compgen -f -- "$cur")); return ;;')
             else:

@@ -197,6 +197,139 @@ private slots:
         QCOMPARE(ReadAll(again), ReadAll(original));
     }
 
+    // "-" is standard input or output: decrypt, show, diff and encrypt read a document or text
+    // from stdin, encrypt -o - writes the document to stdout (and no file named "-"); what
+    // messages would call the file is "standard input".
+    void stdio_data()
+    {
+        QTest::addColumn<QStringList>("args");   // "A.rcf" a document with the text below, "B.rcf" another one
+        QTest::addColumn<QString>("input");      // stdin: "A" the document, "B" the other, "text" its text,
+                                                 // "damaged", "large" (4 MiB + 1 byte)
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");        // "text", "document" (decrypts to the text), "show A",
+                                                 // "equal", "differs", or "" (nothing)
+        QTest::addColumn<QString>("err");        // start of stderr
+        QTest::newRow("decrypt -") << QStringList{"decrypt", "-"} << "A" << 0 << "text" << "";
+        QTest::newRow("decrypt - damaged") << QStringList{"decrypt", "-"} << "damaged" << 1 << ""
+                                           << "Error: the encrypted file is damaged or was not saved by this program: standard input";
+        QTest::newRow("encrypt - -o -") << QStringList{"encrypt", "-", "-o", "-"} << "text" << 0 << "document" << "";
+        QTest::newRow("encrypt - -o FILE") << QStringList{"encrypt", "-", "-o", "out.rcf"} << "text" << 0 << "" << "";
+        QTest::newRow("encrypt FILE -o -") << QStringList{"encrypt", "text.ini", "-o", "-"} << "" << 0 << "document" << "";
+        QTest::newRow("encrypt - too large") << QStringList{"encrypt", "-", "-o", "-"} << "large" << 1 << ""
+                                             << "Error: file standard input is too large";
+        QTest::newRow("encrypt - of a document") << QStringList{"encrypt", "-", "-o", "-"} << "A" << 1 << ""
+                                                 << "Error: \"standard input\" is already encrypted";
+        QTest::newRow("show -") << QStringList{"show", "-"} << "A" << 0 << "show A" << "";
+        QTest::newRow("diff - B") << QStringList{"diff", "-", "A.rcf"} << "A" << 0 << "equal" << "";
+        QTest::newRow("diff - B, different") << QStringList{"diff", "-", "B.rcf"} << "A" << 1 << "differs" << "";
+        QTest::newRow("diff A -, different") << QStringList{"diff", "A.rcf", "-"} << "B" << 1 << "differs" << "";
+        QTest::newRow("diff - -") << QStringList{"diff", "-", "-"} << "A" << 2 << ""
+                                  << "Error: only one document can come from standard input (-)\n";
+    }
+    void stdio()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, input);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QTemporaryDir dir;
+        const QStringList text{"[FrameBluetooth]", "OpMode=1", "SeqNo=1", "[FrameFuture]", QString::fromUtf8("Name=Caf\u00E9")};
+        const QByteArray textBytes = (text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        const QByteArray a = DocumentBytes(dir, text);
+        const QByteArray b = DocumentBytes(dir, {"[FrameBluetooth]", "OpMode=0", "SeqNo=1"});
+        WriteAll(dir.filePath("A.rcf"), a);
+        WriteAll(dir.filePath("B.rcf"), b);
+        WriteAll(dir.filePath("text.ini"), textBytes);
+        QByteArray stdinBytes;
+        if (input == "A")
+            stdinBytes = a;
+        else if (input == "B")
+            stdinBytes = b;
+        else if (input == "text")
+            stdinBytes = textBytes;
+        else if (input == "damaged")
+            stdinBytes = "ENCRYPT\r\nnot the container\r\n";
+        else if (input == "large")
+            stdinBytes = QByteArray(4 * 1024 * 1024 + 1, 'x');
+
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(ToolProgram(QStringLiteral("zentactl")), args);
+        QVERIFY(p.waitForStarted());
+        p.write(stdinBytes);
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray stdoutBytes = p.readAllStandardOutput();
+        const QString stderrText = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == exitCode, qPrintable(stderrText));
+        if (err.isEmpty())
+            QCOMPARE(stderrText, QString());
+        else
+            QVERIFY2(stderrText.startsWith(err), qPrintable(stderrText));
+        QVERIFY(!QFileInfo::exists(dir.filePath("-")));
+        if (out == "text") {
+            QCOMPARE(stdoutBytes, textBytes);
+        } else if (out == "document") {
+            QStringList lines = SplitLinesWin1252(stdoutBytes);
+            TAesKey key = DeriveKey("cXp4");
+            QVERIFY(IsEncryptedHeader(lines.value(0)));
+            QVERIFY(DecryptLines(lines, key).ok());
+            QCOMPARE(lines, text);
+        } else if (out == "show A") {
+            // The same summary; a missing section is missing "in standard input".
+            const QString shown = Run({"show", dir.filePath("A.rcf")}).out;
+            QVERIFY(shown.contains(" missing in " + dir.filePath("A.rcf") + ","));
+            QCOMPARE(QString::fromUtf8(stdoutBytes), QString(shown).replace(dir.filePath("A.rcf"), "standard input"));
+        } else if (out == "equal") {
+            QCOMPARE(stdoutBytes, QByteArray("The configurations are equal\n"));
+        } else if (out == "differs") {
+            QVERIFY2(stdoutBytes.startsWith(args.at(1) == "-" ? "Differences (standard input | " : "Differences ("),
+                     stdoutBytes.constData());
+            QVERIFY2(stdoutBytes.contains("standard input"), stdoutBytes.constData());
+        } else {
+            QCOMPARE(stdoutBytes, QByteArray());
+        }
+        if (args.endsWith("out.rcf")) {
+            QStringList lines;
+            QString error;
+            QVERIFY(ReadDocumentLines(dir.filePath("out.rcf"), lines, error));
+            QCOMPARE(lines, text);
+        }
+    }
+
+    // read -o -: the document on stdout (what read -o FILE writes), the message on stderr, and
+    // no file named "-".
+    void readToStdout()
+    {
+        QTemporaryDir dir;
+        TReaderSimProcess sim;
+        QString error;
+        QVERIFY2(sim.start({}, &error), qPrintable(error));
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(ToolProgram(QStringLiteral("zentactl")), {"read", "--port", sim.device(), "-o", "-"});
+        QVERIFY(p.waitForStarted());
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray bytes = p.readAllStandardOutput();
+        // The read's own message too goes to stderr.
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+                 QStringLiteral("Configuration read successfully from reader\nConfiguration written to standard output\n"));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(dir.filePath("-")));
+        QVERIFY(IsCompleteDocument(bytes));
+
+        const QString file = dir.filePath("file.rcf");
+        const TToolRun r = Run({"read", "--port", sim.device(), "-o", file});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QStringList fromFile, fromStdout;
+        QVERIFY(ReadDocumentLines(file, fromFile, error));
+        WriteAll(dir.filePath("stdout.rcf"), bytes);
+        QVERIFY(ReadDocumentLines(dir.filePath("stdout.rcf"), fromStdout, error));
+        QCOMPARE(fromStdout, fromFile);
+    }
+
     // encrypt takes UTF-8 with any line ends and a byte-order mark, and stores Windows-1252
     // with CR LF.
     void encryptReadsUtf8()
@@ -225,6 +358,13 @@ private slots:
         QTest::newRow("Greek") << QByteArray("[A]\nName=\xCE\xA9\n") << "line 2 holds the character U+03A9";
         QTest::newRow("emoji") << QByteArray("Name=\xF0\x9F\x98\x80\n") << "line 1 holds the character U+1F600";
         QTest::newRow("zero byte") << QByteArray("[A]\nName=a\0b\n", 13) << "line 2 holds the character U+0000";
+        // Text that is no configuration document is refused at once, not later when it is opened.
+        QTest::newRow("no INI text") << QByteArray("Dear technician,\nhere is the file.\n")
+                                     << "line 1 is not a section, a key or a comment: the text is no configuration document";
+        QTest::newRow("key before a section") << QByteArray("A=1\n[B]\nC=2\n") << "line 1 is not a section, a key or a comment";
+        QTest::newRow("line without =") << QByteArray("[A]\nB=1\njust words\n") << "line 3 is not a section, a key or a comment";
+        QTest::newRow("comments only") << QByteArray("; nothing\n\n# else\n") << "holds no section: the text is no configuration document";
+        QTest::newRow("empty") << QByteArray() << "holds no section";
     }
     void encryptRefusesText()
     {

@@ -112,7 +112,8 @@ private slots:
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("message");
         const QStringList locked{"--password", "secret"};
-        QTest::newRow("no password") << locked << QStringList{} << "Error: the reader's configuration is locked: give its password with --password";
+        QTest::newRow("no password") << locked << QStringList{}
+                                     << "Error: the reader's configuration is locked: give its password with --password-file or ZENTA_PASSWORD";
         QTest::newRow("wrong password") << locked << QStringList{"--password", "guess"}
                                         << "Error: failed to unlock configuration";
         QTest::newRow("not identified") << QStringList{"--version-line", "HELLO"} << QStringList{}
@@ -134,6 +135,71 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(doc));
+    }
+
+    // The password of a locked reader without the command line: from the first line of
+    // --password-file or from ZENTA_PASSWORD; --password goes first, then the file, then the
+    // environment. A file that cannot be read, or both options, are usage errors.
+    void readPasswordSources_data()
+    {
+        QTest::addColumn<QStringList>("args");   // "PWFILE" is a file holding `file`
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("env");        // ZENTA_PASSWORD, unset when null
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");    // in stderr
+        QTest::newRow("file") << QStringList{"--password-file", "PWFILE"} << QByteArray("secret\n") << QString() << 0 << "";
+        QTest::newRow("file, CR LF and more lines") << QStringList{"--password-file", "PWFILE"}
+                                                   << QByteArray("secret\r\nsecond line\r\n") << QString() << 0 << "";
+        QTest::newRow("file without line end") << QStringList{"--password-file", "PWFILE"} << QByteArray("secret") << QString()
+                                               << 0 << "";
+        QTest::newRow("file, wrong password") << QStringList{"--password-file", "PWFILE"} << QByteArray("guess\n") << QString()
+                                              << 1 << "Error: failed to unlock configuration";
+        QTest::newRow("environment") << QStringList{} << QByteArray() << "secret" << 0 << "";
+        QTest::newRow("environment, wrong password") << QStringList{} << QByteArray() << "guess" << 1
+                                                     << "Error: failed to unlock configuration";
+        QTest::newRow("option before environment") << QStringList{"--password", "secret"} << QByteArray() << "guess" << 0 << "";
+        QTest::newRow("file before environment") << QStringList{"--password-file", "PWFILE"} << QByteArray("secret\n") << "guess"
+                                                 << 0 << "";
+        QTest::newRow("file missing") << QStringList{"--password-file", "missing"} << QByteArray() << "secret" << 2
+                                      << "Error: cannot read password file";
+        QTest::newRow("file and option") << QStringList{"--password-file", "PWFILE", "--password", "secret"}
+                                         << QByteArray("secret\n") << QString() << 2
+                                         << "Error: give either --password or --password-file\nsee 'zentactl read --help'\n";
+    }
+    void readPasswordSources()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, env);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        WriteAll(dir.filePath("pw"), file);
+        for (QString &a : args) {
+            if (a == "PWFILE")
+                a = dir.filePath("pw");
+            else if (a == "missing")
+                a = dir.filePath("missing");
+        }
+        TReaderSimProcess sim;
+        QVERIFY(sim.start({"--password", "secret"}));
+        const QString doc = dir.filePath(QStringLiteral("reader.rcf"));
+        QProcess p;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("ZENTA_PASSWORD");
+        if (!env.isNull())
+            environment.insert("ZENTA_PASSWORD", env);
+        p.setProcessEnvironment(environment);
+        p.start(ToolProgram(QStringLiteral("zentactl")), QStringList{"read", "--port", sim.device(), "-o", doc} + args);
+        QVERIFY(p.waitForStarted());
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == exitCode, qPrintable(err));
+        QVERIFY2(err.contains(message), qPrintable(err));
+        QCOMPARE(QFileInfo::exists(doc), exitCode == 0);
+        if (exitCode == 0)
+            QCOMPARE(err, QString());
     }
 
     // send: the reader gets the lock query and then exactly the list the flows build from the

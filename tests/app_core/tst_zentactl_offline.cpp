@@ -184,9 +184,39 @@ private slots:
         QVERIFY2(r.out.contains("OTHER ID TYPES\n  ISO15693 read mode: 0 | 2\n"), qPrintable(r.out));
         QVERIFY(r.err.isEmpty());
 
-        r = Run({"diff", a, dir.filePath("missing.rcf")});
-        QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.startsWith("Error: file"), qPrintable(r.err));
+    }
+
+    // diff's exit codes mean one thing each: 1 only "they differ"; a document that is missing,
+    // no file or damaged is trouble (2), as with diff(1), on either side.
+    void diffTrouble_data()
+    {
+        QTest::addColumn<QString>("other");  // the second document, in the temporary folder
+        QTest::addColumn<bool>("first");     // named first instead of second
+        QTest::addColumn<QString>("errStart");
+        QTest::newRow("missing") << "missing.rcf" << false << "Error: file \"";
+        QTest::newRow("missing, first") << "missing.rcf" << true << "Error: file \"";
+        QTest::newRow("a folder") << "folder.rcf" << false << "Error: file \"";
+        QTest::newRow("damaged") << "damaged.rcf" << false << "Error: the encrypted file is damaged";
+    }
+    void diffTrouble()
+    {
+        QFETCH(QString, other);
+        QFETCH(bool, first);
+        QFETCH(QString, errStart);
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.rcf");
+        QCOMPARE(Run({"new", "--model", "9", "-o", a}).exitCode, 0);
+        QVERIFY(QDir(dir.path()).mkdir("folder.rcf"));
+        {
+            QFile f(dir.filePath("damaged.rcf"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("ENCRYPT\r\nnot the container\r\n");
+        }
+        const QString b = dir.filePath(other);
+        const TToolRun r = Run(first ? QStringList{"diff", b, a} : QStringList{"diff", a, b});
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.startsWith(errStart), qPrintable(r.err));
     }
 
     // Fields of one page that share a caption are each listed: the Wiegand and the magstripe
@@ -244,7 +274,7 @@ private slots:
         TReaderSimProcess another;
         QVERIFY(another.start({"--password", "secret"}));
         r = Run({"diff", doc, "--port", another.device()});
-        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains("Error: the reader's configuration is locked"), qPrintable(r.err));
 
         r = Run({"diff", doc, "--port", dir.filePath("no-such-port")});

@@ -63,20 +63,29 @@ private slots:
         QTest::addColumn<QByteArray>("published");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("available");
-        QTest::newRow("up to date") << QByteArray("1.0\n") << "1.0" << "no";
-        QTest::newRow("newer version") << QByteArray("1.01\r\n") << "1.01" << "yes";
-        QTest::newRow("older version") << QByteArray("0.99") << "0.99" << "no";
-        QTest::newRow("escape sequences") << QByteArray("1.0\x1B[2J\x1B]0;owned\x07") << "1.0<1B>[2J<1B>]0;owned<07>" << "no";
+        QTest::addColumn<bool>("exitCodeOption");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("up to date") << QByteArray("1.0\n") << "1.0" << "no" << false << 0;
+        QTest::newRow("newer version") << QByteArray("1.01\r\n") << "1.01" << "yes" << false << 0;
+        QTest::newRow("older version") << QByteArray("0.99") << "0.99" << "no" << false << 0;
+        QTest::newRow("escape sequences") << QByteArray("1.0\x1B[2J\x1B]0;owned\x07") << "1.0<1B>[2J<1B>]0;owned<07>" << "no"
+                                          << false << 0;
+        // --exit-code: 10 only when there is an update, so a script can tell it from a failure (1).
+        QTest::newRow("--exit-code, up to date") << QByteArray("1.0\n") << "1.0" << "no" << true << 0;
+        QTest::newRow("--exit-code, newer version") << QByteArray("1.01\r\n") << "1.01" << "yes" << true << 10;
+        QTest::newRow("--exit-code, older version") << QByteArray("0.99") << "0.99" << "no" << true << 0;
     }
     void check()
     {
         QFETCH(QByteArray, published);
         QFETCH(QString, shown);
         QFETCH(QString, available);
+        QFETCH(bool, exitCodeOption);
+        QFETCH(int, exitCode);
         server->Routes.insert(VersionPath(), Text(published));
         TUpdateEnv env(server->BaseUrl(), ServerCert().CertFile);
-        const TCtlRun r = RunZentactl({"update", "check"});
-        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const TCtlRun r = RunZentactl(exitCodeOption ? QStringList{"update", "check", "--exit-code"} : QStringList{"update", "check"});
+        QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
         QCOMPARE(r.err, QString());
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
@@ -171,6 +180,7 @@ private slots:
         QTest::newRow("no action") << QStringList{"update"} << 2;
         QTest::newRow("unknown action") << QStringList{"update", "install"} << 2;
         QTest::newRow("download without folder") << QStringList{"update", "download"} << 2;
+        QTest::newRow("--exit-code with download") << QStringList{"update", "download", "-o", ".", "--exit-code"} << 2;
         QTest::newRow("help") << QStringList{"update", "--help"} << 0;
     }
     void usage()

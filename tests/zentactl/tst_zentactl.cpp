@@ -79,7 +79,7 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("errStart");
-        QTest::newRow("no verb") << QStringList{} << 2 << "Usage: zentactl VERB";
+        QTest::newRow("no verb") << QStringList{} << 2 << "Error: no verb given\nsee 'zentactl --help'\n";
         QTest::newRow("unknown verb") << QStringList{"frobnicate"} << 2 << "Error: unknown verb \"frobnicate\"";
         QTest::newRow("no port") << QStringList{"cmd", "0102"} << 2 << "Error: --port is required";
         QTest::newRow("no command") << QStringList{"cmd", "--port", "/dev/null"} << 2 << "Error: no command given";
@@ -102,6 +102,70 @@ private slots:
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.startsWith(errStart), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
+    }
+
+    // A usage error of every verb: one line that says what is wrong and where the help is,
+    // nothing on stdout, exit code 2, and the port not opened (a port that is not there would
+    // end with 3).
+    void usageErrorOneLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("error");
+        const QString noPort = QStringLiteral("/dev/zenta-no-such-port");
+        QTest::newRow("no verb") << QStringList{} << "" << "Error: no verb given";
+        QTest::newRow("unknown verb") << QStringList{"frobnicate"} << "" << "Error: unknown verb \"frobnicate\"";
+        QTest::newRow("cmd") << QStringList{"cmd", "--port", noPort} << "cmd" << "Error: no command given";
+        QTest::newRow("cmd unknown option") << QStringList{"cmd", "--bogus"} << "cmd" << "Error: unknown option 'bogus'.";
+        QTest::newRow("identify") << QStringList{"identify"} << "identify" << "Error: --port is required";
+        QTest::newRow("read") << QStringList{"read", "--port", noPort} << "read" << "Error: -o FILE.rcf is required";
+        QTest::newRow("send") << QStringList{"send", "--port", noPort} << "send" << "Error: name exactly one document";
+        QTest::newRow("encrypt") << QStringList{"encrypt", "x.ini"} << "encrypt" << "Error: -o FILE.rcf is required";
+        QTest::newRow("decrypt") << QStringList{"decrypt"} << "decrypt" << "Error: name exactly one document";
+        QTest::newRow("show") << QStringList{"show", "a.rcf", "b.rcf"} << "show" << "Error: name exactly one document";
+        QTest::newRow("diff") << QStringList{"diff", "a.rcf"} << "diff" << "Error: name a second document or --port";
+        QTest::newRow("new") << QStringList{"new", "-o", "x.rcf"} << "new" << "Error: --model N is required";
+        QTest::newRow("ports") << QStringList{"ports", "extra"} << "ports" << "Error: unexpected argument extra";
+        QTest::newRow("update") << QStringList{"update"} << "update" << "Error: name one action: check or download";
+        QTest::newRow("firmware") << QStringList{"firmware", "--port", noPort} << "firmware" << "Error: ";
+        QTest::newRow("module") << QStringList{"module", "--port", noPort} << "module" << "Error: ";
+        QTest::newRow("watch") << QStringList{"watch"} << "watch" << "Error: --port is required";
+        QTest::newRow("discover") << QStringList{"discover", "extra"} << "discover" << "Error: unexpected argument extra";
+        QTest::newRow("keys") << QStringList{"keys"} << "keys" << "Error: name send or new";
+        QTest::newRow("keys send") << QStringList{"keys", "send", "--port", noPort} << "keys send"
+                                   << "Error: name exactly one key update file";
+        QTest::newRow("keys new") << QStringList{"keys", "new"} << "keys new" << "Error: -o FILE.zkey is required";
+        // Values of the link options are refused before the port is opened: only the rates of
+        // the port dialog, OSDP addresses 0 to 126.
+        QTest::newRow("baud 12345") << QStringList{"cmd", "--port", noPort, "--baud", "12345", "0102"} << "cmd"
+                                    << "Error: invalid baud rate 12345 (1200, 2400, 9600, 19200, 38400, 57600, 115200)";
+        QTest::newRow("baud 0") << QStringList{"identify", "--port", noPort, "--baud", "0"} << "identify"
+                                << "Error: invalid baud rate 0";
+        QTest::newRow("address 200") << QStringList{"identify", "--port", noPort, "--address", "200"} << "identify"
+                                     << "Error: invalid OSDP address 200 (0 to 126)";
+        QTest::newRow("address -1") << QStringList{"watch", "--port", noPort, "--address", "-1"} << "watch"
+                                    << "Error: invalid OSDP address -1 (0 to 126)";
+        // Before the file is looked at.
+        QTest::newRow("send baud 250000") << QStringList{"send", "--port", noPort, "--baud", "250000", "missing.rcf"} << "send"
+                                          << "Error: invalid baud rate 250000";
+        QTest::newRow("diff address 127") << QStringList{"diff", "--port", noPort, "--address", "127", "missing.rcf"}
+                                          << "diff" << "Error: invalid OSDP address 127";
+        QTest::newRow("keys send baud") << QStringList{"keys", "send", "--port", noPort, "--baud", "300", "missing.zkey"}
+                                        << "keys send" << "Error: invalid baud rate 300";
+    }
+    void usageErrorOneLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, verb);
+        QFETCH(QString, error);
+        const TToolRun r = run(args);
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out, QString());
+        const QStringList lines = r.err.split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() == 3 && lines.last().isEmpty(), qPrintable(r.err));
+        QVERIFY2(lines[0].startsWith(error), qPrintable(r.err));
+        QCOMPARE(lines[1], verb.isEmpty() ? QStringLiteral("see 'zentactl --help'")
+                                          : QStringLiteral("see 'zentactl %1 --help'").arg(verb));
     }
 
     void help()
@@ -155,7 +219,10 @@ private slots:
             QVERIFY2(r.out.mid(at).section(QLatin1Char('\n'), 0, 0).contains(QLatin1String(" Required.")), qPrintable(option));
         }
         QCOMPARE(r.out.count(QLatin1String("Required.")), required.size());
-        QVERIFY(r.out.contains(QLatin1String("Exit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened.")));
+        QVERIFY2(r.out.contains(QLatin1String("\nExit codes:\n  0   ")) && r.out.contains(QLatin1String("\n  2   wrong usage\n")),
+                 qPrintable(r.out));
+        // The port's own code only where there is a port.
+        QCOMPARE(r.out.contains(QLatin1String("\n  3   the port cannot be opened\n")), !required.isEmpty() && required.first() == "--port <P>");
         // "read" writes the document named with -o and takes no FILE argument.
         if (verb == QLatin1String("read"))
             QVERIFY(!r.out.contains(QLatin1String("Arguments:")));

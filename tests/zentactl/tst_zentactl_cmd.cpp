@@ -51,7 +51,7 @@ private slots:
         const TToolRun r = RunTool(QStringLiteral("zentactl"), QStringList{"cmd", "--port", sim.device()} + commands);
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.startsWith(errStart), qPrintable(r.err));
-        QVERIFY2(r.err.contains(QLatin1String("Usage: zentactl cmd")), qPrintable(r.err));
+        QVERIFY2(r.err.endsWith(QLatin1String("\nsee 'zentactl cmd --help'\n")), qPrintable(r.err));
         QCOMPARE(r.out, QString());
         QCOMPARE(Logged(sim.process()), QStringList());
     }

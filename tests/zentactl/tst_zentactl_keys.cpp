@@ -4,6 +4,7 @@
 #include "TestRegistry.h"
 
 #include "LinkTestKit.h"
+#include "keys/UKeyGenerate.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -91,6 +92,39 @@ private slots:
         QCOMPARE(dataLines(path), l);
         QCOMPARE(RunTool(QStringLiteral("zentactl"), {"keys", "new", "-o", path, "--force"}).exitCode, 0);
         QVERIFY(dataLines(path) != l);
+    }
+
+    // --show-key: the key once on stdout, alone on its line, and it is the key the file holds
+    // for every chosen channel; the message about the file goes to stderr. Without the flag no
+    // key is printed (newFile).
+    void newShowsKey_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QList<int>>("channels");  // indexes in KeyChannelTags
+        QTest::newRow("default") << QStringList() << QList<int>{0, 1, 2};
+        QTest::newRow("TRAXID only") << QStringList{"--traxid"} << QList<int>{3};
+    }
+    void newShowsKey()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(QList<int>, channels);
+        const QString path = FDir.filePath(QStringLiteral("shown-%1.zkey").arg(QTest::currentDataTag()).replace(' ', '-'));
+        const TToolRun r = RunTool(QStringLiteral("zentactl"), QStringList{"keys", "new", "-o", path, "--show-key"} + flags);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{32}\n$")).match(r.out).hasMatch(), qPrintable(r.out));
+        QVERIFY2(r.err.startsWith(QStringLiteral("Key update file written to %1 (").arg(path)), qPrintable(r.err));
+        QByteArray data;
+        QString error;
+        QVERIFY2(ReadKeyFileData(path, data, error), qPrintable(error));
+        TAesKey wrapKey = GeneratorWrapKey();
+        TMasterKeys keys;
+        QVERIFY(UnwrapKeyFile(data, wrapKey, keys));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(keys[i], channels.contains(i) ? r.out.trimmed() : QString());
+        // A file that is not written shows no key.
+        const TToolRun again = RunTool(QStringLiteral("zentactl"), QStringList{"keys", "new", "-o", path, "--show-key"} + flags);
+        QCOMPARE(again.exitCode, 1);
+        QCOMPARE(again.out, QString());
     }
 
     void usage()

@@ -8,23 +8,20 @@ namespace zentactl {
 bool TPasswordPrompts::InputQuery(const QString &caption, const QString &prompt, QString &value, bool masked)
 {
     // Only the first question: a wrong password is not tried again and again.
-    if (FGiven && FAsked++ == 0) {
+    const bool first = FAsked++ == 0;
+    if (FGiven && first) {
         value = FPassword;
         return true;
     }
     (void)caption, (void)prompt, (void)masked;
+    // A person at a terminal is asked, once, without the password showing.
+    if (!FGiven && first && ReadPasswordFromTerminal(QStringLiteral("Configuration password: "), value))
+        return true;
     Err() << (FGiven ? "Error: the reader asks for the configuration password again"
-                     : "Error: the reader's configuration is locked: give its password with --password")
+                     : "Error: the reader's configuration is locked: give its password with --password-file or "
+                       "ZENTA_PASSWORD")
           << Qt::endl;
     return false;
-}
-
-void AddPasswordOption(QCommandLineParser &parser)
-{
-    parser.addOption({QStringLiteral("password"),
-                      QStringLiteral("Configuration password of a locked reader (asked once; without it a locked reader "
-                                     "cannot be unlocked)."),
-                      QStringLiteral("W")});
 }
 
 TReaderSession::TReaderSession()

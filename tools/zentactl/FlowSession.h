@@ -10,8 +10,9 @@
 
 namespace zentactl {
 
-// Answers the password question once with the --password value; every other question as
-// TConsolePrompts does (printed, answered with the choice that stops).
+// Answers the password question once with the password given (--password, --password-file or
+// ZENTA_PASSWORD), or, without one, asks for it on a terminal without echo; every other
+// question as TConsolePrompts does (printed, answered with the choice that stops).
 class TPasswordPrompts : public TConsolePrompts {
 public:
     explicit TPasswordPrompts(const QString &password, bool given) : FPassword(password), FGiven(given) {}
@@ -23,8 +24,6 @@ private:
     int FAsked = 0;
 };
 
-// Adds --password to a verb's options.
-void AddPasswordOption(QCommandLineParser &parser);
 
 class TReaderSession {
 public:

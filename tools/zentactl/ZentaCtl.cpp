@@ -5,12 +5,19 @@
 #include "link/UTrace.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <memory>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#ifdef Q_OS_UNIX
+#include <termios.h>
+#include <unistd.h>
+#endif
 
 namespace zentactl {
 
@@ -36,6 +43,39 @@ QTextStream &Err()
 }
 
 namespace {
+
+// The private folder of the files that stand for standard input and output; removed when the
+// program ends.
+QTemporaryDir &StdioDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The files that stand for standard input and output, and what messages call them.
+QHash<QString, QString> &StdioNames()
+{
+    static QHash<QString, QString> names;
+    return names;
+}
+
+// Set once a verb's output goes to stdout: from then on stdout holds that output only, and
+// what would be printed there as a result goes to stderr.
+bool &StdoutHoldsData()
+{
+    static bool data = false;
+    return data;
+}
+
+// A message in which the temporary files of "-" are called what the user named.
+QString WithStdioNames(QString text)
+{
+    for (auto it = StdioNames().cbegin(); it != StdioNames().cend(); ++it) {
+        text.replace(QLatin1Char('"') + QDir::toNativeSeparators(it.key()) + QLatin1Char('"'), it.value());
+        text.replace(QDir::toNativeSeparators(it.key()), it.value());
+    }
+    return text;
+}
 
 // Lower-cases the first letter after "Error: " or "Warning: ", unless it starts a name in
 // capitals ("OSDP", "COM3").
@@ -119,12 +159,110 @@ QHash<const QCommandLineParser *, QStringList> &RequiredUsage()
     return usage;
 }
 
+// What the help and the usage errors of a verb need to know about its parser.
+struct TVerbInfo {
+    QString verb;              // "read", "keys send"
+    bool link = false;         // has the link options
+    bool portRequired = false;
+    QList<QPair<int, QString>> exitCodes;  // empty: the common ones
+    bool password = false;     // has the password options
+    QString givenPassword;
+    bool passwordGiven = false;
+};
+
+QHash<const QCommandLineParser *, TVerbInfo> &VerbInfo()
+{
+    static QHash<const QCommandLineParser *, TVerbInfo> info;
+    return info;
+}
+
+// The baud rates the port dialog offers, as a list for a message: "1200, 2400, ... 115200".
+QString BaudRateList()
+{
+    QStringList rates;
+    for (const int rate : BaudRates)
+        rates << QString::number(rate);
+    return rates.join(QStringLiteral(", "));
+}
+
 constexpr int kHelpWidth = 79;
 
 } // namespace
 
-QString ConsoleText(const QString &text, TMsgType type)
+bool IsStdio(const QString &path) { return path == QLatin1String("-"); }
+
+QString StdinFile()
 {
+    static QString stored;
+    if (!stored.isEmpty())
+        return stored;
+    if (!StdioDir().isValid()) {
+        PrintError(QStringLiteral("Error: cannot store standard input: ") + StdioDir().errorString());
+        return QString();
+    }
+    const QString path = StdioDir().filePath(QStringLiteral("stdin"));
+    QFile in;
+    QFile out(path);
+    if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        PrintError(QStringLiteral("Error: cannot read standard input: ") + (in.isOpen() ? out.errorString() : in.errorString()));
+        return QString();
+    }
+    // One byte past the largest file a verb takes: the verb's own check refuses it, and a
+    // endless stream is not stored whole.
+    constexpr qint64 limit = 4 * 1024 * 1024 + 1;
+    qint64 total = 0;
+    while (total < limit) {
+        const QByteArray chunk = in.read(std::min<qint64>(64 * 1024, limit - total));
+        if (chunk.isEmpty())
+            break;
+        if (out.write(chunk) != chunk.size()) {
+            PrintError(QStringLiteral("Error: cannot store standard input: ") + out.errorString());
+            return QString();
+        }
+        total += chunk.size();
+    }
+    if (in.error() != QFileDevice::NoError) {
+        PrintError(QStringLiteral("Error: cannot read standard input: ") + in.errorString());
+        return QString();
+    }
+    out.close();
+    StdioNames().insert(path, QStringLiteral("standard input"));
+    stored = path;
+    return stored;
+}
+
+QString StdoutFile()
+{
+    if (!StdioDir().isValid())
+        return QStringLiteral("-");  // refused as no regular file when it is written
+    StdoutHoldsData() = true;
+    const QString path = StdioDir().filePath(QStringLiteral("stdout.%1").arg(StdioNames().size()));
+    StdioNames().insert(path, QStringLiteral("standard output"));
+    return path;
+}
+
+bool CopyToStdout(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        PrintError(QStringLiteral("Error: cannot write standard output: ") + in.errorString());
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    Out().flush();
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+        PrintError(QStringLiteral("Error: cannot write standard output: ") + out.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString ShownPath(const QString &path) { return StdioNames().value(path, path); }
+
+QString ConsoleText(const QString &rawText, TMsgType type)
+{
+    const QString text = WithStdioNames(rawText);
     // The window's own texts whose advice does not fit here.
     // What the reader answered instead (another status, data that is not hexadecimal) stays:
     // it is what tells a refusal from a damaged line.
@@ -154,12 +292,74 @@ QString ConsoleText(const QString &text, TMsgType type)
 
 void PrintError(const QString &text) { Err() << ConsoleText(text) << Qt::endl; }
 
-int UsageError(const QCommandLineParser &parser, const QString &verb, const QString &message)
+int UsageError(const QString &verb, const QString &message)
 {
-    Err() << ConsoleText(QStringLiteral("Error: ") + message) << Qt::endl << Qt::endl << VerbHelp(parser, verb);
+    // One line that says what is wrong; the whole help would bury it.
+    Err() << ConsoleText(QStringLiteral("Error: ") + message) << Qt::endl
+          << (verb.isEmpty() ? QStringLiteral("see 'zentactl --help'") : QStringLiteral("see 'zentactl %1 --help'").arg(verb))
+          << Qt::endl;
     Err().flush();
     return ExitUsage;
 }
+
+int UsageError(const QCommandLineParser &, const QString &verb, const QString &message) { return UsageError(verb, message); }
+
+void AddPasswordOption(QCommandLineParser &parser)
+{
+    VerbInfo()[&parser].password = true;
+    parser.addOption({QStringLiteral("password-file"),
+                      QStringLiteral("Read the configuration password of a locked reader from the first line of FILE. "
+                                     "Without it and without --password the password is taken from the environment "
+                                     "variable ZENTA_PASSWORD, else asked for when stdin is a terminal; without any, a "
+                                     "locked reader cannot be unlocked. The password is tried once."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("password"),
+                      QStringLiteral("The configuration password on the command line, where other users of the "
+                                     "computer can see it (ps) and the shell history keeps it; prefer "
+                                     "--password-file or ZENTA_PASSWORD."),
+                      QStringLiteral("W")});
+}
+
+QString GivenPassword(const QCommandLineParser &parser) { return VerbInfo().value(&parser).givenPassword; }
+
+bool PasswordGiven(const QCommandLineParser &parser) { return VerbInfo().value(&parser).passwordGiven; }
+
+bool ReadPasswordFromTerminal(const QString &prompt, QString &password)
+{
+#ifdef Q_OS_UNIX
+    if (!isatty(STDIN_FILENO))
+        return false;
+    Err() << prompt;
+    Err().flush();
+    termios saved{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quiet) {
+        termios noEcho = saved;
+        noEcho.c_lflag &= ~tcflag_t(ECHO);
+        noEcho.c_lflag |= ECHONL;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &noEcho);
+    }
+    QByteArray line;
+    char c = 0;
+    ssize_t n = 0;
+    while ((n = ::read(STDIN_FILENO, &c, 1)) == 1 && c != '\n')
+        line += c;
+    if (quiet)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    if (n != 1 && line.isEmpty())
+        return false;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    password = QString::fromUtf8(line);
+    line.fill('\0');
+    return true;
+#else
+    (void)prompt, (void)password;
+    return false;
+#endif
+}
+
+void SetExitCodes(QCommandLineParser &parser, const QList<QPair<int, QString>> &codes) { VerbInfo()[&parser].exitCodes = codes; }
 
 bool CheckOutputPath(const QString &path)
 {
@@ -179,7 +379,7 @@ bool CheckOutputPath(const QString &path)
 int TConsolePrompts::MessageDlg(const QString &text, TMsgType type, int buttons, const QString &)
 {
     // Information is what a verb did (a result); everything else is a message.
-    if (type == TMsgType::Information)
+    if (type == TMsgType::Information && !StdoutHoldsData())
         Out() << ConsoleText(text, type) << Qt::endl;
     else
         Err() << ConsoleText(text, type) << Qt::endl;
@@ -230,13 +430,15 @@ void AddRequiredOption(QCommandLineParser &parser, const QCommandLineOption &opt
 
 void AddLinkOptions(QCommandLineParser &parser, bool portRequired)
 {
+    VerbInfo()[&parser].link = true;
+    VerbInfo()[&parser].portRequired = portRequired;
     const QCommandLineOption port{QStringLiteral("port"), QStringLiteral("Serial port: a device path (/dev/ttyUSB0) or COMn."),
                                   QStringLiteral("P")};
     if (portRequired)
         AddRequiredOption(parser, port, QStringLiteral("--port P"));
     else
         parser.addOption(port);
-    parser.addOption({QStringLiteral("baud"), QStringLiteral("Baud rate (default 115200)."), QStringLiteral("B"),
+    parser.addOption({QStringLiteral("baud"), QStringLiteral("Baud rate: %1 (default 115200).").arg(BaudRateList()), QStringLiteral("B"),
                       QStringLiteral("115200")});
     parser.addOption({QStringLiteral("protocol"), QStringLiteral("Link protocol: standard or osdp (default standard)."),
                       QStringLiteral("standard|osdp"), QStringLiteral("standard")});
@@ -270,33 +472,40 @@ bool FinishTrace()
     return ok;
 }
 
-int OpenLink(const QCommandLineParser &parser, TCommLink &link)
+namespace {
+// The link options' values; an empty text when they are fine, else what is wrong.
+QString LinkOptionsProblem(const QCommandLineParser &parser, bool portRequired)
 {
     const QString port = parser.value(QStringLiteral("port"));
-    if (port.isEmpty()) {
-        Err() << "Error: --port is required" << Qt::endl;
-        return ExitUsage;
-    }
+    if (port.isEmpty() && portRequired)
+        return QStringLiteral("--port is required");
     bool ok = false;
     const int baud = parser.value(QStringLiteral("baud")).toInt(&ok);
-    if (!ok || baud <= 0) {
-        Err() << "Error: invalid baud rate " << parser.value(QStringLiteral("baud")) << Qt::endl;
-        return ExitUsage;
-    }
+    // Only what the port dialog offers: the readers know no other rate, and a typing error
+    // must not open the port at a rate that makes every reader look dead.
+    if (!ok || std::find(BaudRates.cbegin(), BaudRates.cend(), baud) == BaudRates.cend())
+        return QStringLiteral("invalid baud rate %1 (%2)").arg(parser.value(QStringLiteral("baud")), BaudRateList());
     const QString protocol = parser.value(QStringLiteral("protocol")).toLower();
-    if (protocol != QLatin1String("standard") && protocol != QLatin1String("osdp")) {
-        Err() << "Error: invalid protocol " << parser.value(QStringLiteral("protocol")) << " (standard or osdp)" << Qt::endl;
-        return ExitUsage;
-    }
+    if (protocol != QLatin1String("standard") && protocol != QLatin1String("osdp"))
+        return QStringLiteral("invalid protocol %1 (standard or osdp)").arg(parser.value(QStringLiteral("protocol")));
     const int address = parser.value(QStringLiteral("address")).toInt(&ok);
-    if (!ok || address < 0 || address > 126) {
-        Err() << "Error: invalid OSDP address " << parser.value(QStringLiteral("address")) << " (0 to 126)" << Qt::endl;
-        return ExitUsage;
-    }
-    if (TCommLink::PortNameOf(port).isEmpty()) {
-        Err() << "Error: not a serial port name: " << port << " (a device path such as /dev/ttyUSB0, or COM1 to COM255)" << Qt::endl;
-        return ExitUsage;
-    }
+    if (!ok || address < 0 || address > 126)
+        return QStringLiteral("invalid OSDP address %1 (0 to 126)").arg(parser.value(QStringLiteral("address")));
+    if (!port.isEmpty() && TCommLink::PortNameOf(port).isEmpty())
+        return QStringLiteral("not a serial port name: %1 (a device path such as /dev/ttyUSB0, or COM1 to COM255)").arg(port);
+    return QString();
+}
+} // namespace
+
+int OpenLink(const QCommandLineParser &parser, TCommLink &link)
+{
+    const QString problem = LinkOptionsProblem(parser, true);
+    if (!problem.isEmpty())
+        return UsageError(VerbInfo().value(&parser).verb, problem);
+    const QString port = parser.value(QStringLiteral("port"));
+    const int baud = parser.value(QStringLiteral("baud")).toInt();
+    const QString protocol = parser.value(QStringLiteral("protocol")).toLower();
+    const int address = parser.value(QStringLiteral("address")).toInt();
     link.SetComPort(port);
     link.SetBaudRate(baud);
     link.SetProtocol(protocol == QLatin1String("osdp") ? PROT_OSDP : PROT_STANDARD);
@@ -357,8 +566,56 @@ QString VerbHelp(const QCommandLineParser &parser, const QString &verb)
     text = wrapped.join(QLatin1Char('\n'));
     if (!text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
-    return text + QStringLiteral("\nExit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened.\n");
+    const TVerbInfo info = VerbInfo().value(&parser);
+    QList<QPair<int, QString>> codes = info.exitCodes;
+    if (codes.isEmpty()) {
+        codes = {{ExitOk, QStringLiteral("success")}, {ExitFailed, QStringLiteral("failure")}, {ExitUsage, QStringLiteral("wrong usage")}};
+        if (info.link)
+            codes.append({ExitNoPort, QStringLiteral("the port cannot be opened")});
+    }
+    QStringList table;
+    for (const auto &c : codes)
+        table << QStringLiteral("  %1").arg(c.first).leftJustified(6) + c.second;
+    return text + QStringLiteral("\nExit codes:\n") + WrapTable(table, kHelpWidth).join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
+
+namespace {
+// The password of a verb with the password options, from the first of --password,
+// --password-file and ZENTA_PASSWORD that is there. False with the problem when the options
+// contradict each other or the file cannot be read.
+bool TakePassword(const QCommandLineParser &parser, QString &problem)
+{
+    TVerbInfo &info = VerbInfo()[&parser];
+    const bool option = parser.isSet(QStringLiteral("password"));
+    const bool file = parser.isSet(QStringLiteral("password-file"));
+    if (option && file) {
+        problem = QStringLiteral("give either --password or --password-file");
+        return false;
+    }
+    if (option) {
+        info.givenPassword = parser.value(QStringLiteral("password"));
+        info.passwordGiven = true;
+    } else if (file) {
+        const QString path = parser.value(QStringLiteral("password-file"));
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            problem = QStringLiteral("cannot read password file \"%1\": %2").arg(QDir::toNativeSeparators(path), f.errorString());
+            return false;
+        }
+        // The first line, without its line end; a password is short, the rest is not read.
+        QByteArray line = f.readLine(4096);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        info.givenPassword = QString::fromUtf8(line);
+        info.passwordGiven = true;
+        line.fill('\0');
+    } else if (qEnvironmentVariableIsSet("ZENTA_PASSWORD")) {
+        info.givenPassword = qEnvironmentVariable("ZENTA_PASSWORD");
+        info.passwordGiven = true;
+    }
+    return true;
+}
+} // namespace
 
 bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStringList &args, int &exitCode)
 {
@@ -366,10 +623,9 @@ bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStrin
     parser.addOption(help);
     QStringList all{QStringLiteral("zentactl ") + verb};
     all << args;
+    VerbInfo()[&parser].verb = verb;
     if (!parser.parse(all)) {
-        Err() << ConsoleText(QStringLiteral("Error: ") + parser.errorText()) << Qt::endl << Qt::endl << VerbHelp(parser, verb);
-        Err().flush();
-        exitCode = ExitUsage;
+        exitCode = UsageError(verb, parser.errorText());
         return false;
     }
     if (parser.isSet(help)) {
@@ -377,6 +633,23 @@ bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStrin
         Out().flush();
         exitCode = ExitOk;
         return false;
+    }
+    // The link options are checked before anything else happens, so a typing error in them is
+    // a usage error even where a file is looked at before the port is opened.
+    const TVerbInfo info = VerbInfo().value(&parser);
+    if (info.link) {
+        const QString problem = LinkOptionsProblem(parser, info.portRequired);
+        if (!problem.isEmpty()) {
+            exitCode = UsageError(verb, problem);
+            return false;
+        }
+    }
+    if (info.password) {
+        QString problem;
+        if (!TakePassword(parser, problem)) {
+            exitCode = UsageError(verb, problem);
+            return false;
+        }
     }
     return true;
 }

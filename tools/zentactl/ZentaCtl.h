@@ -37,11 +37,42 @@ QTextStream &Err();
 QString ConsoleText(const QString &text, TMsgType type = TMsgType::Error);
 // ConsoleText(text) on stderr.
 void PrintError(const QString &text);
-// Prints "Error: <message>" and the verb's help to stderr; returns ExitUsage.
+// Prints "Error: <message>" and "see 'zentactl VERB --help'" (without a verb: "see 'zentactl
+// --help'") to stderr; returns ExitUsage.
+int UsageError(const QString &verb, const QString &message);
 int UsageError(const QCommandLineParser &parser, const QString &verb, const QString &message);
+// The exit codes a verb's help lists, when they are not the common ones (0 success, 1 failure,
+// 2 wrong usage, and 3 the port cannot be opened for a verb with --port).
+void SetExitCodes(QCommandLineParser &parser, const QList<QPair<int, QString>> &codes);
 // Refuses (with the message on stderr) an output path that is neither a regular file nor new,
 // so a verb stops before it does any work.
 bool CheckOutputPath(const QString &path);
+
+// "-" as a file argument means standard input (an input file) or standard output (an output
+// file). The verbs work on files, so standard input is copied into a private temporary file
+// first, and an output goes to a temporary file that is copied to stdout when it is complete;
+// messages that name either file say "standard input" / "standard output" instead.
+bool IsStdio(const QString &path);
+// The path of a private file holding what standard input holds (read up to one byte past the
+// largest document, so the reader of the file refuses a larger one); empty with the message
+// printed when it cannot be stored.
+QString StdinFile();
+// A new path for an output that goes to standard output; CopyToStdout() sends it there.
+QString StdoutFile();
+bool CopyToStdout(const QString &path);
+// What a message calls `path`: "standard input" for StdinFile(), the path itself otherwise.
+QString ShownPath(const QString &path);
+
+// Adds --password-file and --password to a verb's options; ParseVerbArgs then takes the
+// password from --password, --password-file or the environment variable ZENTA_PASSWORD, in
+// that order.
+void AddPasswordOption(QCommandLineParser &parser);
+// The password given for a verb with AddPasswordOption, and whether one was given.
+QString GivenPassword(const QCommandLineParser &parser);
+bool PasswordGiven(const QCommandLineParser &parser);
+// Asks for a password on the terminal (stdin), without echo; false when stdin is no terminal
+// or nothing could be read.
+bool ReadPasswordFromTerminal(const QString &prompt, QString &password);
 
 // Prompts without a person: messages go to stderr in the command line's words (ConsoleText),
 // information (a result) to stdout; every question is answered with the choice that stops

@@ -19,7 +19,8 @@ void PrintUsage(QTextStream &s)
     for (const TVerb &v : verbs)
         s << "  " << QString::fromLatin1(v.name).leftJustified(10) << v.summary << Qt::endl;
     s << Qt::endl << "\"zentactl VERB --help\" describes a verb's options." << Qt::endl
-      << "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened." << Qt::endl;
+      << "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened." << Qt::endl
+      << "\"diff\" and \"update check\" have codes of their own (see their --help)." << Qt::endl;
 }
 
 } // namespace
@@ -33,10 +34,8 @@ int main(int argc, char **argv)
     SetPrompts(&prompts);
 
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) {
-        PrintUsage(Err());
-        return ExitUsage;
-    }
+    if (args.isEmpty())
+        return UsageError(QString(), QStringLiteral("no verb given"));
     const QString verb = args.takeFirst();
     if (verb == QLatin1String("help") || verb == QLatin1String("--help") || verb == QLatin1String("-h")) {
         PrintUsage(Out());
@@ -57,7 +56,5 @@ int main(int argc, char **argv)
             return code;
         }
     }
-    Err() << "Error: unknown verb \"" << verb << "\"" << Qt::endl << Qt::endl;
-    PrintUsage(Err());
-    return ExitUsage;
+    return UsageError(QString(), QStringLiteral("unknown verb \"%1\"").arg(verb));
 }

@@ -16,7 +16,8 @@ int RunDecrypt(const QStringList &args)
     parser.setApplicationDescription(QStringLiteral(
         "Prints the INI text of a configuration document on stdout: a protected document is decrypted, "
         "a plain one is printed as it is. The text is UTF-8 with LF line ends (the document itself holds "
-        "Windows-1252 with CR LF); \"zentactl encrypt\" reads it back unchanged."));
+        "Windows-1252 with CR LF); \"zentactl encrypt\" reads it back unchanged. FILE - reads the "
+        "document from standard input."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The configuration document."),
                                  QStringLiteral("FILE.rcf"));
     int code = ExitOk;
@@ -25,13 +26,18 @@ int RunDecrypt(const QStringList &args)
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1)
         return UsageError(parser, QStringLiteral("decrypt"), QStringLiteral("name exactly one document"));
-    if (!QFileInfo(files.first()).isFile()) {
-        PrintError(QStringLiteral("Error: file \"%1\" not found").arg(QDir::toNativeSeparators(files.first())));
+    QString file = files.first();
+    if (IsStdio(file)) {
+        file = StdinFile();
+        if (file.isEmpty())
+            return ExitFailed;
+    } else if (!QFileInfo(file).isFile()) {
+        PrintError(QStringLiteral("Error: file \"%1\" not found").arg(QDir::toNativeSeparators(file)));
         return ExitFailed;
     }
     QStringList lines;
     QString error;
-    if (!ReadDocumentLines(files.first(), lines, error)) {
+    if (!ReadDocumentLines(file, lines, error)) {
         PrintError(error);
         return ExitFailed;
     }

@@ -22,6 +22,11 @@ public:
     }
 };
 
+// diff's own exit codes, as diff(1) has them: 1 means only "they differ", never trouble.
+constexpr int DiffSame = 0;
+constexpr int DiffDifferent = 1;
+constexpr int DiffTrouble = 2;
+
 bool CheckFile(const QString &file)
 {
     if (QFileInfo(file).isFile())
@@ -37,17 +42,22 @@ int RunDiff(const QStringList &args)
         "Compares two configuration documents, or (with --port) a document with the configuration of a "
         "reader, which is read without saving it anywhere. Prints per page the fields that differ, with "
         "the page's and the field's captions and both values as the configuration tool shows them; a page "
-        "whose section a document lacks counts as the defaults and is named. Exit code 0 when the "
-        "configurations are equal, 1 when they differ or the comparison failed (with a message)."));
+        "whose section a document lacks counts as the defaults and is named. One of the documents can be "
+        "-, standard input."));
     AddLinkOptions(parser, false);
     AddPasswordOption(parser);
+    SetExitCodes(parser, {{DiffSame, QStringLiteral("the configurations are equal")},
+                          {DiffDifferent, QStringLiteral("they differ")},
+                          {DiffTrouble, QStringLiteral("trouble: wrong usage, a document missing or unreadable, the reader "
+                                                       "not answering or refusing (with a message)")},
+                          {ExitNoPort, QStringLiteral("the port cannot be opened")}});
     parser.addPositionalArgument(QStringLiteral("A"), QStringLiteral("The first document."), QStringLiteral("A.rcf"));
     parser.addPositionalArgument(QStringLiteral("B"), QStringLiteral("The second document (not with --port)."),
                                  QStringLiteral("[B.rcf]"));
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("diff"), args, code))
         return code;
-    const QStringList files = parser.positionalArguments();
+    QStringList files = parser.positionalArguments();
     const bool reader = parser.isSet(QStringLiteral("port"));
     if (files.isEmpty() || files.size() > 2)
         return UsageError(parser, QStringLiteral("diff"), QStringLiteral("name two documents, or one and --port"));
@@ -55,32 +65,48 @@ int RunDiff(const QStringList &args)
         return UsageError(parser, QStringLiteral("diff"), QStringLiteral("name one document with --port"));
     if (!reader && files.size() != 2)
         return UsageError(parser, QStringLiteral("diff"), QStringLiteral("name a second document or --port"));
-    for (const QString &f : files)
-        if (!CheckFile(f))
-            return ExitFailed;
+    if (files.count(QStringLiteral("-")) > 1)
+        return UsageError(QStringLiteral("diff"), QStringLiteral("only one document can come from standard input (-)"));
+    for (QString &f : files) {
+        if (IsStdio(f)) {
+            f = StdinFile();
+            if (f.isEmpty())
+                return DiffTrouble;
+        } else if (!CheckFile(f)) {
+            return DiffTrouble;
+        }
+    }
+    // The side that came from standard input is called so in the output.
+    const auto named = [](TConfigSide &side, const QString &file) {
+        if (ShownPath(file) != file)
+            side.Name = ShownPath(file);
+    };
 
-    TDiffPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
+    TDiffPrompts prompts(GivenPassword(parser), PasswordGiven(parser));
     TPromptsScope scope(&prompts);
     TConfigSide left, right;
     // Every document is checked before the reader is touched.
     if (!ConfigSideFromDocument(files.first(), left))
-        return ExitFailed;
+        return DiffTrouble;
+    named(left, files.first());
     if (!reader) {
         if (!ConfigSideFromDocument(files.at(1), right))
-            return ExitFailed;
+            return DiffTrouble;
+        named(right, files.at(1));
     } else {
         TReaderSession session;
         code = session.Connect(parser);
         if (code != ExitOk)
-            return code;
+            return code == ExitFailed ? DiffTrouble : code;
         session.Session.InitAllPages(false);
         if (!session.Session.ReadConfiguration())
-            return ExitFailed;
+            return DiffTrouble;
         right = ConfigSideFromPages(QStringLiteral("reader"), session.Pages.Pages());
         // Again now that the model is known: the sections the document lacks hold the defaults
         // of the model that was read.
         if (!ConfigSideFromDocument(files.first(), left))
-            return ExitFailed;
+            return DiffTrouble;
+        named(left, files.first());
         if (ForgetUnknownReaderPassword(left, right))
             Err() << "Warning: the reader was unlocked already and did not tell its configuration password: "
                      "the password is not compared"
@@ -89,11 +115,11 @@ int RunDiff(const QStringList &args)
     const QList<TFieldDifference> diffs = CompareConfigs(left, right);
     if (diffs.isEmpty()) {
         Out() << "The configurations are equal" << Qt::endl;
-        return ExitOk;
+        return DiffSame;
     }
     Out() << DifferencesText(left, right, diffs);
     Out().flush();
-    return ExitFailed;
+    return DiffDifferent;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "util/UWin1252.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QStringDecoder>
 
 using namespace zentactl;
@@ -65,7 +66,8 @@ int RunEncrypt(const QStringList &args)
         "Writes the INI text of FILE as a protected configuration document, the form in which the "
         "configuration tool saves documents. FILE is UTF-8 text with any line ends (what \"zentactl "
         "decrypt\" prints), at most 4 MiB; the document stores it as Windows-1252 with CR LF, so a "
-        "character outside Windows-1252 is refused. Only a regular file or a new path is written."));
+        "character outside Windows-1252 is refused. Only a regular file or a new path is written. FILE - "
+        "reads the text from standard input, -o - writes the document to standard output."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The INI text, UTF-8."), QStringLiteral("FILE.ini"));
     AddRequiredOption(parser,
                       {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The document to write."),
@@ -80,26 +82,51 @@ int RunEncrypt(const QStringList &args)
         return UsageError(parser, QStringLiteral("encrypt"), QStringLiteral("-o FILE.rcf is required"));
     if (files.size() != 1)
         return UsageError(parser, QStringLiteral("encrypt"), QStringLiteral("name exactly one input file"));
-    if (!CheckOutputPath(output))
+    const bool toStdout = IsStdio(output);
+    if (!toStdout && !CheckOutputPath(output))
         return ExitFailed;
+    QString input = files.first();
+    if (IsStdio(input)) {
+        input = StdinFile();
+        if (input.isEmpty())
+            return ExitFailed;
+    }
     QByteArray bytes;
     QString error;
-    if (!ReadFileLimited(files.first(), bytes, error)) {
+    if (!ReadFileLimited(input, bytes, error)) {
         PrintError(error);
         return ExitFailed;
     }
     QStringList lines;
-    if (!Utf8DocumentLines(files.first(), bytes, lines))
+    if (!Utf8DocumentLines(ShownPath(input), bytes, lines))
         return ExitFailed;
     // A second container around a protected document would open as its encrypted text.
     if (!lines.isEmpty() && IsEncryptedHeader(lines.first())) {
-        PrintError(QStringLiteral("Error: \"%1\" is already encrypted").arg(QDir::toNativeSeparators(files.first())));
+        PrintError(QStringLiteral("Error: \"%1\" is already encrypted").arg(QDir::toNativeSeparators(ShownPath(input))));
         return ExitFailed;
     }
-    if (!WriteDocumentLines(output, lines, error)) {
+    // Text that is no INI document would be written all the same and refused only when the
+    // document is opened, as damaged: it is said now, with the line.
+    const int bad = FindDamagedLine(lines);
+    if (bad >= 0) {
+        PrintError(QStringLiteral("Error: \"%1\" line %2 is not a section, a key or a comment: the text is no "
+                                  "configuration document")
+                       .arg(QDir::toNativeSeparators(ShownPath(input)))
+                       .arg(bad + 1));
+        return ExitFailed;
+    }
+    if (std::none_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.trimmed().startsWith(QLatin1Char('[')); })) {
+        PrintError(QStringLiteral("Error: \"%1\" holds no section: the text is no configuration document")
+                       .arg(QDir::toNativeSeparators(ShownPath(input))));
+        return ExitFailed;
+    }
+    const QString target = toStdout ? StdoutFile() : output;
+    if (!WriteDocumentLines(target, lines, error)) {
         PrintError(error);
         return ExitFailed;
     }
+    if (toStdout && !CopyToStdout(target))
+        return ExitFailed;
     return ExitOk;
 }
 

@@ -105,7 +105,7 @@ int RunFirmware(const QStringList &args)
     }
 
     TProgressPrinter progress;
-    TFirmwarePrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")), progress);
+    TFirmwarePrompts prompts(GivenPassword(parser), PasswordGiven(parser), progress);
     TPromptsScope scope(&prompts);
     TReaderSession reader;
     code = reader.Connect(parser);

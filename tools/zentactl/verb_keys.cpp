@@ -1,5 +1,6 @@
 // zentactl keys: make a key update file with a new master key, and send a key update file to a
-// reader. Nothing secret is printed: the master key exists only wrapped, in the file.
+// reader. Nothing secret is printed unless asked for: the master key exists only wrapped, in the
+// file, and with --show-key once on stdout.
 #include "FlowSession.h"
 
 #include "keys/UKeyGenerate.h"
@@ -59,7 +60,7 @@ int RunKeysSend(const QStringList &args)
         }
     }
 
-    TPasswordPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
+    TPasswordPrompts prompts(GivenPassword(parser), PasswordGiven(parser));
     TPromptsScope scope(&prompts);
     TReaderSession reader;
     code = reader.Connect(parser);
@@ -89,7 +90,7 @@ int RunKeysNew(const QStringList &args)
         "writes it into the key update file given with -o, once for each chosen channel, wrapped with "
         "the wrap key of the tool's key generator (which readers unwrap it with). Without a channel "
         "option the file holds BLE, NFC and QR, as the generator of the configuration tool writes it. "
-        "The key is not printed. An existing file is replaced only with --force."));
+        "The key is not printed unless --show-key is given. An existing file is replaced only with --force."));
     AddRequiredOption(parser,
                       {{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("The key update file to write."),
                        QStringLiteral("FILE.zkey")},
@@ -99,6 +100,10 @@ int RunKeysNew(const QStringList &args)
     parser.addOption({QStringLiteral("qr"), QStringLiteral("Include the key for QR.")});
     parser.addOption({QStringLiteral("traxid"), QStringLiteral("Include the key for TRAXID.")});
     parser.addOption({QStringLiteral("force"), QStringLiteral("Replace an existing file.")});
+    parser.addOption({QStringLiteral("show-key"),
+                      QStringLiteral("Print the new master key once on stdout (32 hexadecimal digits, alone on its "
+                                     "line), once the file is written, e.g. for a credential system; the message "
+                                     "about the file then goes to stderr.")});
     int code = ExitOk;
     if (!ParseVerbArgs(parser, verb, args, code))
         return code;
@@ -118,15 +123,22 @@ int RunKeysNew(const QStringList &args)
     if (!ble && !nfc && !qr && !traxid)
         ble = nfc = qr = true;
 
+    const bool showKey = parser.isSet(QStringLiteral("show-key"));
     QString key = NewMasterKey();
     QList<TKeyInfo> entries = GeneratorEntries(key, ble, nfc, qr, traxid);
-    SecureWipe(key);
     TAesKey wrapKey = GeneratorWrapKey();
     QString error;
     const bool saved = SaveKeys(output, wrapKey, entries, error);
     SecureZero(wrapKey);
     for (TKeyInfo &e : entries)
         SecureWipe(e.key_str);
+    // Only the key of a file that was written: one printed for a file that is not there
+    // would be a key no reader gets.
+    if (saved && showKey) {
+        Out() << key << Qt::endl;
+        Out().flush();
+    }
+    SecureWipe(key);
     if (!saved) {
         PrintError(error);
         return ExitFailed;
@@ -137,8 +149,9 @@ int RunKeysNew(const QStringList &args)
     for (int i = 0; i < 4; ++i)
         if (chosen[i])
             channels << QString::fromLatin1(names[i]);
-    Out() << "Key update file written to " << QDir::toNativeSeparators(output) << " (" << channels.join(QStringLiteral(", "))
-          << ")" << Qt::endl;
+    // With --show-key, stdout holds the key alone.
+    (showKey ? Err() : Out()) << "Key update file written to " << QDir::toNativeSeparators(output) << " ("
+                              << channels.join(QStringLiteral(", ")) << ")" << Qt::endl;
     return ExitOk;
 }
 
@@ -153,11 +166,8 @@ int RunKeys(const QStringList &args)
         Out() << KeysHelp();
         return ExitOk;
     }
-    Err() << (sub.isEmpty() ? QStringLiteral("Error: name send or new") : QStringLiteral("Error: unknown keys command \"%1\"").arg(sub))
-          << Qt::endl
-          << Qt::endl
-          << KeysHelp();
-    return ExitUsage;
+    return UsageError(QStringLiteral("keys"), sub.isEmpty() ? QStringLiteral("name send or new")
+                                                            : QStringLiteral("unknown keys command \"%1\"").arg(sub));
 }
 
 } // namespace

@@ -94,7 +94,7 @@ int RunModule(const QStringList &args)
         return ExitFailed;
     }
 
-    TPasswordPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
+    TPasswordPrompts prompts(GivenPassword(parser), PasswordGiven(parser));
     TPromptsScope scope(&prompts);
     TReaderSession reader;
     code = reader.Connect(parser);

@@ -15,6 +15,8 @@ int RunPorts(const QStringList &args)
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("ports"), args, code))
         return code;
+    if (!parser.positionalArguments().isEmpty())
+        return UsageError(QStringLiteral("ports"), QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
     QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     std::sort(ports.begin(), ports.end(),
               [](const QSerialPortInfo &a, const QSerialPortInfo &b) { return a.portName() < b.portName(); });

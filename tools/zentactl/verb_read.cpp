@@ -17,7 +17,8 @@ int RunRead(const QStringList &args)
         "them into the protected configuration document given with -o, as READ and then Save as do in "
         "the configuration tool. Sections of an existing document that no page writes are kept; an "
         "existing document that cannot be read (damaged, not a document, too large) is refused before "
-        "the reader is asked, unless --force replaces it. Only a regular file or a new path is written."));
+        "the reader is asked, unless --force replaces it. Only a regular file or a new path is written. "
+        "-o - writes the document to standard output."));
     AddLinkOptions(parser);
     AddPasswordOption(parser);
     AddRequiredOption(parser,
@@ -37,9 +38,10 @@ int RunRead(const QStringList &args)
                           QStringLiteral("unexpected argument %1").arg(parser.positionalArguments().first()));
     // Both checks before the reader is touched: the save keeps the sections of the existing
     // document, and one it cannot read would be replaced without them.
-    if (!CheckOutputPath(output))
+    const bool toStdout = IsStdio(output);
+    if (!toStdout && !CheckOutputPath(output))
         return ExitFailed;
-    {
+    if (!toStdout) {
         QStringList existing;
         QString error;
         if (!ReadDocumentLines(output, existing, error) && !parser.isSet(QStringLiteral("force"))) {
@@ -48,7 +50,9 @@ int RunRead(const QStringList &args)
         }
     }
 
-    TPasswordPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")));
+    // Before the read, so that its messages keep off stdout.
+    const QString target = toStdout ? StdoutFile() : output;
+    TPasswordPrompts prompts(GivenPassword(parser), PasswordGiven(parser));
     TPromptsScope scope(&prompts);
     TReaderSession reader;
     code = reader.Connect(parser);
@@ -58,8 +62,15 @@ int RunRead(const QStringList &args)
     if (!reader.Session.ReadConfiguration())
         return ExitFailed;
     // An unreadable file got this far only with --force.
-    if (!SaveDocument(reader.Session, output, TUnreadableFile::Replace))
+    if (!SaveDocument(reader.Session, target, TUnreadableFile::Replace))
         return ExitFailed;
+    if (toStdout) {
+        // stdout holds the document and nothing else.
+        if (!CopyToStdout(target))
+            return ExitFailed;
+        Err() << "Configuration written to standard output" << Qt::endl;
+        return ExitOk;
+    }
     Out() << "Configuration written to " << QDir::toNativeSeparators(output) << Qt::endl;
     return ExitOk;
 }

@@ -41,7 +41,7 @@ int RunSend(const QStringList &args)
         "Opens the configuration document FILE (protected .rcf or plain INI) over the default settings, "
         "connects to the reader, unlocks its configuration and sends every page, followed by the store "
         "command, as Open and then SEND do in the configuration tool. To configure many readers with one "
-        "document, run it once per reader."));
+        "document, run it once per reader. FILE - reads the document from standard input."));
     AddLinkOptions(parser);
     AddPasswordOption(parser);
     parser.addOption({QStringLiteral("remove-password"),
@@ -57,17 +57,19 @@ int RunSend(const QStringList &args)
     if (!ParseVerbArgs(parser, QStringLiteral("send"), args, code))
         return code;
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 1) {
-        Err() << "Error: name exactly one document" << Qt::endl << Qt::endl << VerbHelp(parser, QStringLiteral("send"));
-        return ExitUsage;
-    }
-    const QString file = files.first();
-    if (!QFileInfo(file).isFile()) {
+    if (files.size() != 1)
+        return UsageError(QStringLiteral("send"), QStringLiteral("name exactly one document"));
+    QString file = files.first();
+    if (IsStdio(file)) {
+        file = StdinFile();
+        if (file.isEmpty())
+            return ExitFailed;
+    } else if (!QFileInfo(file).isFile()) {
         Err() << "Error: file \"" << QDir::toNativeSeparators(file) << "\" not found" << Qt::endl;
         return ExitFailed;
     }
 
-    TSendPrompts prompts(parser.value(QStringLiteral("password")), parser.isSet(QStringLiteral("password")),
+    TSendPrompts prompts(GivenPassword(parser), PasswordGiven(parser),
                          parser.isSet(QStringLiteral("remove-password")));
     TPromptsScope scope(&prompts);
     TReaderSession reader;

@@ -12,6 +12,10 @@ using namespace zentactl;
 
 namespace {
 
+// "update check --exit-code": a newer version is published. Apart from 1, so a script can tell
+// "there is one" from "the check failed".
+constexpr int ExitUpdateAvailable = 10;
+
 const char *const kDescription =
     "Talks to the update server over HTTPS; the server's certificate must be trusted by the system or "
     "by the PEM file named in ZENTA_UPDATE_CA, and ZENTA_UPDATE_URL replaces the server's address.\n\n"
@@ -33,6 +37,14 @@ int RunUpdate(const QStringList &args)
     parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("check or download."), QStringLiteral("check|download"));
     parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
                       QStringLiteral("download: the folder that receives the installer."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("exit-code"),
+                      QStringLiteral("check: end with exit code 10 when an update is available.")});
+    SetExitCodes(parser, {{ExitOk, QStringLiteral("success; check: no update available, or one is and --exit-code is not "
+                                                  "given")},
+                          {ExitFailed, QStringLiteral("failure: the server cannot be reached or trusted, its answer "
+                                                      "cannot be read, the installer cannot be stored")},
+                          {ExitUsage, QStringLiteral("wrong usage")},
+                          {ExitUpdateAvailable, QStringLiteral("check with --exit-code: an update is available")}});
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("update"), args, code))
         return code;
@@ -44,6 +56,7 @@ int RunUpdate(const QStringList &args)
     if (action == QLatin1String("check")) {
         if (parser.isSet(QStringLiteral("output")))
             return UsageError(parser, QStringLiteral("update"), QStringLiteral("-o belongs to download"));
+        const bool exitCode = parser.isSet(QStringLiteral("exit-code"));
         const QString published = GetPublishedVersion();
         const int result = published.isEmpty() ? 2 : CompareVersions(OwnVersion(), published);
         if (result == 2) {
@@ -58,13 +71,15 @@ int RunUpdate(const QStringList &args)
         Out() << "Own version:       " << OwnVersion() << Qt::endl
               << "Published version: " << ServerTextForDisplay(published) << Qt::endl
               << "Update available:  " << (result == 0 ? "yes" : "no") << Qt::endl;
-        return ExitOk;
+        return result == 0 && exitCode ? ExitUpdateAvailable : ExitOk;
     }
 
     if (action == QLatin1String("download")) {
         const QString dir = parser.value(QStringLiteral("output"));
         if (dir.isEmpty())
             return UsageError(parser, QStringLiteral("update"), QStringLiteral("download needs -o DIR"));
+        if (parser.isSet(QStringLiteral("exit-code")))
+            return UsageError(QStringLiteral("update"), QStringLiteral("--exit-code belongs to check"));
         if (!QFileInfo(dir).isDir()) {
             PrintError(QStringLiteral("Error: folder \"%1\" not found").arg(QDir::toNativeSeparators(dir)));
             return ExitFailed;
