@@ -16,8 +16,11 @@ void PrintUsage(QTextStream &s)
     s << "Usage: zentactl VERB [options] [arguments]" << Qt::endl << Qt::endl << "Verbs:" << Qt::endl;
     QList<TVerb> verbs = Verbs();
     std::sort(verbs.begin(), verbs.end(), [](const TVerb &a, const TVerb &b) { return qstrcmp(a.name, b.name) < 0; });
-    for (const TVerb &v : verbs)
-        s << "  " << QString::fromLatin1(v.name).leftJustified(10) << v.summary << Qt::endl;
+    for (const TVerb &v : verbs) {
+        // A name longer than the column still keeps a blank before its summary.
+        const QString name = QString::fromLatin1(v.name);
+        s << "  " << (name.size() < 10 ? name.leftJustified(10) : name + QLatin1Char(' ')) << v.summary << Qt::endl;
+    }
     s << Qt::endl << "\"zentactl VERB --help\" describes a verb's options." << Qt::endl
       << "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened." << Qt::endl
       << "\"diff\" and \"update check\" have codes of their own (see their --help)." << Qt::endl;
