@@ -5,6 +5,11 @@
 
 #include "LinkTestKit.h"
 
+#include <QProcess>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
 class TestZentactlAdmin : public QObject {
     Q_OBJECT
 
@@ -120,6 +125,42 @@ private slots:
         QCOMPARE(r.out, QStringLiteral("Configuration reset to factory defaults\n"));
         QVERIFY(Logged(sim.process()).contains(QStringLiteral("02FC")));
         QCOMPARE(run({"cmd", "--port", sim.device(), "01FE", "0220"}).out, QStringLiteral("01FE01\n02200A\n"));
+    }
+
+    // A person at a terminal is asked; only "y" or "yes" resets.
+    void factoryResetAsks_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("yes") << QByteArray("yes\n") << true;
+        QTest::newRow("y") << QByteArray("y\n") << true;
+        QTest::newRow("no") << QByteArray("n\n") << false;
+        QTest::newRow("just enter") << QByteArray("\n") << false;
+    }
+    void factoryResetAsks()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, reset);
+        TReaderSimProcess sim;
+        QString problem;
+        QVERIFY2(sim.start({"--dump"}, &problem), qPrintable(problem));
+        int master = -1, slave = -1;
+        QVERIFY(openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+        const QString terminal = QString::fromLocal8Bit(ttyname(slave));
+        QVERIFY(::write(master, answer.constData(), size_t(answer.size())) == answer.size());
+        QProcess p;
+        p.setStandardInputFile(terminal);
+        p.start(ToolProgram(QStringLiteral("zentactl")), {"factory-reset", "--port", sim.device()});
+        const bool finished = p.waitForFinished(30000);
+        ::close(slave);
+        ::close(master);
+        QVERIFY(finished);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QLatin1String("to factory defaults? ")), qPrintable(err));
+        QCOMPARE(p.exitCode(), reset ? 0 : 1);
+        QCOMPARE(Logged(sim.process()).contains(QStringLiteral("02FC")), reset);
+        if (!reset)
+            QVERIFY2(err.endsWith(QLatin1String("Error: not confirmed, nothing was changed\n")), qPrintable(err));
     }
 
     // The reader hears only its own rate: after set-baud it answers at the new one and no
