@@ -17,9 +17,9 @@ void PrintUsage(QTextStream &s)
     QList<TVerb> verbs = Verbs();
     std::sort(verbs.begin(), verbs.end(), [](const TVerb &a, const TVerb &b) { return qstrcmp(a.name, b.name) < 0; });
     for (const TVerb &v : verbs) {
-        // A name longer than the column still keeps a blank before its summary.
+        // One column for every name, the longest ("reset-password") with room to spare.
         const QString name = QString::fromLatin1(v.name);
-        s << "  " << (name.size() < 10 ? name.leftJustified(10) : name + QLatin1Char(' ')) << v.summary << Qt::endl;
+        s << "  " << name.leftJustified(16) << v.summary << Qt::endl;
     }
     s << Qt::endl << "\"zentactl VERB --help\" describes a verb's options." << Qt::endl
       << "Exit codes: 0 success, 1 failure, 2 wrong usage, 3 the port cannot be opened." << Qt::endl

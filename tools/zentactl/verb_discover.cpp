@@ -109,4 +109,4 @@ int RunDiscover(const QStringList &args)
 
 } // namespace
 
-ZENTACTL_VERB(discover, "discover", "Search the serial ports for a reader and print its link settings.", RunDiscover);
+ZENTACTL_VERB(discover, "discover", "Search the ports for a reader and print its link settings.", RunDiscover);

@@ -103,4 +103,4 @@ int RunIdentify(const QStringList &args)
 
 } // namespace
 
-ZENTACTL_VERB(identify, "identify", "Connect to a reader and print its model, firmware and serial number.", RunIdentify);
+ZENTACTL_VERB(identify, "identify", "Print a reader's model, firmware and serial number.", RunIdentify);

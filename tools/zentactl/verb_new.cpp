@@ -83,4 +83,4 @@ int RunNew(const QStringList &args)
 
 } // namespace
 
-ZENTACTL_VERB(new, "new", "Write the default configuration of a reader model into a document.", RunNew);
+ZENTACTL_VERB(new, "new", "Write a reader model's default configuration into a document.", RunNew);

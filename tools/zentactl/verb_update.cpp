@@ -98,4 +98,4 @@ int RunUpdate(const QStringList &args)
 
 } // namespace
 
-ZENTACTL_VERB(update, "update", "Check for a newer version of the tool or download its installer.", RunUpdate);
+ZENTACTL_VERB(update, "update", "Check for a newer tool version or download its installer.", RunUpdate);
