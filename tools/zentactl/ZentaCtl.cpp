@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
 #include <memory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -166,6 +167,7 @@ struct TVerbInfo {
     bool portRequired = false;
     QList<QPair<int, QString>> exitCodes;  // empty: the common ones
     bool password = false;     // has the password options
+    bool json = false;         // has --json
     QString givenPassword;
     bool passwordGiven = false;
 };
@@ -533,6 +535,31 @@ int OpenLink(const QCommandLineParser &parser, TCommLink &link)
     return ExitOk;
 }
 
+void AddJsonOption(QCommandLineParser &parser, const QString &fields)
+{
+    VerbInfo()[&parser].json = true;
+    parser.addOption({QStringLiteral("json"),
+                      QStringLiteral("Print the result as one JSON object on stdout (messages stay on stderr). Fields: ")
+                          + fields});
+}
+
+bool JsonWanted(const QCommandLineParser &parser)
+{
+    return VerbInfo().value(&parser).json && parser.isSet(QStringLiteral("json"));
+}
+
+bool PrintJson(const QJsonObject &object)
+{
+    Out().flush();
+    QFile out;
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+        PrintError(QStringLiteral("Error: cannot write standard output: ") + out.errorString());
+        return false;
+    }
+    return true;
+}
+
 QString VerbHelp(const QCommandLineParser &parser, const QString &verb)
 {
     // The parser names the program by its path; a verb's usage reads better as "zentactl verb",
@@ -644,6 +671,9 @@ bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStrin
             return false;
         }
     }
+    // The object is the whole of stdout: a result that would be printed as text goes to stderr.
+    if (JsonWanted(parser))
+        StdoutHoldsData() = true;
     if (info.password) {
         QString problem;
         if (!TakePassword(parser, problem)) {
