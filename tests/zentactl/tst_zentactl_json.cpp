@@ -125,6 +125,52 @@ private slots:
         QVERIFY2(!r.err.contains(QLatin1String(kPassword)), qPrintable(r.err));
     }
 
+    // --quiet: a verb that succeeds leaves stderr empty, whatever progress and information it
+    // prints otherwise; the result on stdout stays.
+    void quiet_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("output");  // something on stdout
+        QTest::newRow("read to stdout") << QStringList{"read", "--port", "{port}", "--password-file", "{pwfile}", "-o", "-"} << true;
+        QTest::newRow("read json") << QStringList{"read", "--port", "{port}", "--password-file", "{pwfile}", "-o", "{dir}/q.rcf", "--json"}
+                                   << true;
+        QTest::newRow("send json") << QStringList{"send", "{doc}", "--port", "{port}", "--password-file", "{pwfile}", "--json"} << true;
+        QTest::newRow("keys send") << QStringList{"keys", "send", "{keys}", "--port", "{port}", "--password-file", "{pwfile}"} << true;
+        QTest::newRow("keys new --show-key") << QStringList{"keys", "new", "-o", "{dir}/q.zkey", "--force", "--show-key"} << true;
+    }
+    void quiet()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, output);
+        TReaderSimProcess sim;
+        QString error;
+        QVERIFY2(sim.start({"--password", kPassword}, &error), qPrintable(error));
+        const TToolRun r = RunTool(QStringLiteral("zentactl"), expand(args, sim.device()) << QStringLiteral("--quiet"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(r.err, QString());
+        QCOMPARE(!r.out.isEmpty(), output);
+    }
+
+    // --verbose: every command and reply on stderr, the unlock with its password masked; stdout
+    // keeps the result only.
+    void verboseMasksUnlock()
+    {
+        TReaderSimProcess sim;
+        QString error;
+        QVERIFY2(sim.start({"--password", kPassword}, &error), qPrintable(error));
+        const TToolRun r = RunTool(QStringLiteral("zentactl"), {"read", "--port", sim.device(), "--password-file", FPasswordFile,
+                                                               "-o", FDir.filePath(QStringLiteral("v.rcf")), "--verbose", "--json"});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QStringList lines = r.err.split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(QStringLiteral("> 0102")), qPrintable(r.err));
+        QVERIFY2(lines.contains(QStringLiteral("< 0102ORVAN ZENTA v174")), qPrintable(r.err));
+        QVERIFY2(lines.contains(QStringLiteral("> 01FF") + QString(int(qstrlen(kPassword)), QLatin1Char('*'))), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QLatin1String(kPassword)), qPrintable(r.err));
+        QVERIFY(QJsonDocument::fromJson(r.out.toUtf8()).isObject());
+        // Both at once say nothing clear.
+        QCOMPARE(RunTool(QStringLiteral("zentactl"), {"identify", "--port", sim.device(), "--quiet", "--verbose"}).exitCode, 2);
+    }
+
     // A result that is no document cannot share stdout with one.
     void jsonWithDocumentOnStdout()
     {

@@ -30,6 +30,14 @@ struct TRegisterVerb {
 
 QTextStream &Out();
 QTextStream &Err();
+// --quiet and --verbose, which every verb takes: with --quiet only errors reach stderr (the
+// results on stdout stay); with --verbose OpenLink prints every command sent to the reader and
+// every reply on stderr, passwords and keys masked.
+bool Quiet();
+bool Verbose();
+// Where a verb prints progress and other messages that are no error: stderr, or nowhere with
+// --quiet.
+QTextStream &Note();
 
 // A message of the tool in the words of the command line: one line "Error: ..." (lower case
 // after the colon) or "Warning: ...", without the window's advice about buttons and without

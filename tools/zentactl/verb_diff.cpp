@@ -115,7 +115,7 @@ int RunDiff(const QStringList &args)
             return DiffTrouble;
         named(left, files.first());
         if (ForgetUnknownReaderPassword(left, right))
-            Err() << "Warning: the reader was unlocked already and did not tell its configuration password: "
+            Note() << "Warning: the reader was unlocked already and did not tell its configuration password: "
                      "the password is not compared"
                   << Qt::endl;
     }

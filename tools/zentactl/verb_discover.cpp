@@ -83,15 +83,15 @@ int RunDiscover(const QStringList &args)
     discovery.Progress = [progress](int done, int total, const TLinkSettings &probe) {
         if (progress) {
             const QString line = QStringLiteral("Searching %1: %2 (%3 of %4)").arg(probe.Port, probe.Text()).arg(done + 1).arg(total);
-            Err() << '\r' << line.leftJustified(79).left(79);
-            Err().flush();
+            Note() << '\r' << line.leftJustified(79).left(79);
+            Note().flush();
         }
         return true;
     };
     auto clearProgress = [progress] {
         if (progress) {
-            Err() << '\r' << QString(79, QLatin1Char(' ')) << '\r';
-            Err().flush();
+            Note() << '\r' << QString(79, QLatin1Char(' ')) << '\r';
+            Note().flush();
         }
     };
     discovery.PortFailed = [&](const QString &port, const QString &reason) {

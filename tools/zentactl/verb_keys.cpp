@@ -79,7 +79,7 @@ int RunKeysSend(const QStringList &args)
     hooks.ProgressMaximum = [&maximum](int m) { maximum = m; };
     hooks.Progress = [&maximum](int position) {
         if (position > 0)
-            Err() << "Key update: " << position << " of " << maximum << Qt::endl;
+            Note() << "Key update: " << position << " of " << maximum << Qt::endl;
     };
     if (!SendKeyUpdateFile(file, hooks))
         return ExitFailed;
@@ -160,7 +160,7 @@ int RunKeysNew(const QStringList &args)
         if (chosen[i])
             channels << QString::fromLatin1(names[i]);
     // With --show-key, stdout holds the key alone.
-    (showKey ? Err() : Out()) << "Key update file written to " << QDir::toNativeSeparators(output) << " ("
+    (showKey ? Note() : Out()) << "Key update file written to " << QDir::toNativeSeparators(output) << " ("
                               << channels.join(QStringLiteral(", ")) << ")" << Qt::endl;
     return ExitOk;
 }

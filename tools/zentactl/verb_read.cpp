@@ -73,7 +73,7 @@ int RunRead(const QStringList &args)
         // stdout holds the document and nothing else.
         if (!CopyToStdout(target))
             return ExitFailed;
-        Err() << "Configuration written to standard output" << Qt::endl;
+        Note() << "Configuration written to standard output" << Qt::endl;
         return ExitOk;
     }
     if (JsonWanted(parser)) {
