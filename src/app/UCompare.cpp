@@ -316,6 +316,23 @@ QString DifferencesText(const TConfigSide &left, const TConfigSide &right, const
     return out;
 }
 
+QList<TSummaryField> ConfigSummary(const TConfigSide &side)
+{
+    QList<TSummaryField> out;
+    for (const TPageInfo &info : PageRegistry()) {
+        const bool defaults = side.Missing.contains(info.Section, Qt::CaseInsensitive);
+        for (const QString &section : PageSections(info)) {
+            const QList<TFieldSpec> fields = FieldsOf(info, section);
+            for (const QString &key : SectionKeys(fields, section, side.Ini, nullptr)) {
+                const std::optional<TFieldSpec> decl = FieldOf(fields, key);
+                out.append({info.Caption, defaults, section, key, FieldCaption(decl, section, info, key),
+                            Shown(decl, key, side.Ini.ReadString(section, key, QString()), true)});
+            }
+        }
+    }
+    return out;
+}
+
 QString ConfigSummaryText(const TConfigSide &side)
 {
     QString out;

@@ -76,3 +76,14 @@ QString DifferencesText(const TConfigSide &left, const TConfigSide &right, const
 // A readable summary of one configuration: per page its caption, then "  <field>: <value>" for
 // every field.
 QString ConfigSummaryText(const TConfigSide &side);
+
+// The same summary as data, one entry a field in the order of the text (for a script).
+struct TSummaryField {
+    QString Page;          // the page's caption
+    bool Defaults = false; // the page's section was missing: the page holds the defaults
+    QString Section;
+    QString Key;
+    QString Field;         // what the page calls it
+    QString Value;         // as shown to a person; a password never in clear
+};
+QList<TSummaryField> ConfigSummary(const TConfigSide &side);

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 using namespace updatetest;
@@ -65,15 +67,20 @@ private slots:
         QTest::addColumn<QString>("available");
         QTest::addColumn<bool>("exitCodeOption");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("up to date") << QByteArray("1.0\n") << "1.0" << "no" << false << 0;
-        QTest::newRow("newer version") << QByteArray("1.01\r\n") << "1.01" << "yes" << false << 0;
-        QTest::newRow("older version") << QByteArray("0.99") << "0.99" << "no" << false << 0;
+        QTest::addColumn<bool>("json");
+        QTest::newRow("up to date") << QByteArray("1.0\n") << "1.0" << "no" << false << 0 << false;
+        QTest::newRow("newer version") << QByteArray("1.01\r\n") << "1.01" << "yes" << false << 0 << false;
+        QTest::newRow("older version") << QByteArray("0.99") << "0.99" << "no" << false << 0 << false;
         QTest::newRow("escape sequences") << QByteArray("1.0\x1B[2J\x1B]0;owned\x07") << "1.0<1B>[2J<1B>]0;owned<07>" << "no"
-                                          << false << 0;
+                                          << false << 0 << false;
         // --exit-code: 10 only when there is an update, so a script can tell it from a failure (1).
-        QTest::newRow("--exit-code, up to date") << QByteArray("1.0\n") << "1.0" << "no" << true << 0;
-        QTest::newRow("--exit-code, newer version") << QByteArray("1.01\r\n") << "1.01" << "yes" << true << 10;
-        QTest::newRow("--exit-code, older version") << QByteArray("0.99") << "0.99" << "no" << true << 0;
+        QTest::newRow("--exit-code, up to date") << QByteArray("1.0\n") << "1.0" << "no" << true << 0 << false;
+        QTest::newRow("--exit-code, newer version") << QByteArray("1.01\r\n") << "1.01" << "yes" << true << 10 << false;
+        QTest::newRow("--exit-code, older version") << QByteArray("0.99") << "0.99" << "no" << true << 0 << false;
+        // --json: the same three facts as one object, alone on stdout.
+        QTest::newRow("--json, newer version") << QByteArray("1.01\r\n") << "1.01" << "yes" << false << 0 << true;
+        QTest::newRow("--json, escape sequences") << QByteArray("1.0\x1B[2J") << "1.0<1B>[2J" << "no" << false << 0 << true;
+        QTest::newRow("--json --exit-code, newer version") << QByteArray("1.01") << "1.01" << "yes" << true << 10 << true;
     }
     void check()
     {
@@ -82,11 +89,26 @@ private slots:
         QFETCH(QString, available);
         QFETCH(bool, exitCodeOption);
         QFETCH(int, exitCode);
+        QFETCH(bool, json);
         server->Routes.insert(VersionPath(), Text(published));
         TUpdateEnv env(server->BaseUrl(), ServerCert().CertFile);
-        const TCtlRun r = RunZentactl(exitCodeOption ? QStringList{"update", "check", "--exit-code"} : QStringList{"update", "check"});
+        QStringList args{"update", "check"};
+        if (exitCodeOption)
+            args << QStringLiteral("--exit-code");
+        if (json)
+            args << QStringLiteral("--json");
+        const TCtlRun r = RunZentactl(args);
         QVERIFY2(r.exitCode == exitCode, qPrintable(r.err));
         QCOMPARE(r.err, QString());
+        if (json) {
+            QVERIFY2(r.out.endsWith(QLatin1Char('\n')) && r.out.count(QLatin1Char('\n')) == 1, qPrintable(r.out));
+            const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+            QCOMPARE(o.value(QStringLiteral("ownVersion")).toString(), QStringLiteral("1.0.0"));
+            QCOMPARE(o.value(QStringLiteral("publishedVersion")).toString(), shown);
+            QCOMPARE(o.value(QStringLiteral("updateAvailable")).toBool(), available == QLatin1String("yes"));
+            QVERIFY(o.value(QStringLiteral("updateAvailable")).isBool());
+            return;
+        }
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0].simplified(), QStringLiteral("Own version: 1.0.0"));

@@ -2,6 +2,9 @@
 
 #include "link/UIdentity.h"
 #include "util/UGlobals.h"
+#include "util/UTools.h"
+
+#include <QJsonValue>
 
 namespace zentactl {
 
@@ -60,6 +63,19 @@ int TReaderSession::Connect(const QCommandLineParser &parser)
     }
     Connected = true;
     return ExitOk;
+}
+
+const char *const ReaderJsonFields =
+    "port (text), model (text), firmware (the version as text, e.g. \"v1.74\"), serialNumber (text, null "
+    "when the reader has none)";
+
+QJsonObject ReaderJson(const TCommLink &link, QJsonObject result)
+{
+    result.insert(QStringLiteral("port"), link.GetComPort());
+    result.insert(QStringLiteral("model"), ModelName(ReaderType));
+    result.insert(QStringLiteral("firmware"), VersionText(FirmwareVersion));
+    result.insert(QStringLiteral("serialNumber"), ReaderSerialValid ? QJsonValue(ReaderSerialText()) : QJsonValue());
+    return result;
 }
 
 } // namespace zentactl

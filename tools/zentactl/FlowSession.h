@@ -39,4 +39,10 @@ public:
     int Connect(const QCommandLineParser &parser);
 };
 
+// The identified reader for a verb's --json: "port", "model", "firmware" (text, e.g.
+// "1.74"), "serialNumber" (text, null without one), after the fields of `result`.
+QJsonObject ReaderJson(const TCommLink &link, QJsonObject result = {});
+// The same fields as a help text lists them.
+extern const char *const ReaderJsonFields;
+
 } // namespace zentactl

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
 #include <memory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -40,6 +41,37 @@ QTextStream &Err()
 {
     static QTextStream s(stderr);
     return s;
+}
+
+namespace {
+
+bool &QuietFlag()
+{
+    static bool quiet = false;
+    return quiet;
+}
+
+bool &VerboseFlag()
+{
+    static bool verbose = false;
+    return verbose;
+}
+
+} // namespace
+
+bool Quiet() { return QuietFlag(); }
+bool Verbose() { return VerboseFlag(); }
+
+QTextStream &Note()
+{
+    if (!Quiet())
+        return Err();
+    // A stream that keeps nothing: what was written is dropped at the next message.
+    static QString sink;
+    static QTextStream none(&sink);
+    none.flush();
+    sink.clear();
+    return none;
 }
 
 namespace {
@@ -166,6 +198,7 @@ struct TVerbInfo {
     bool portRequired = false;
     QList<QPair<int, QString>> exitCodes;  // empty: the common ones
     bool password = false;     // has the password options
+    bool json = false;         // has --json
     QString givenPassword;
     bool passwordGiven = false;
 };
@@ -290,7 +323,14 @@ QString ConsoleText(const QString &rawText, TMsgType type)
     return LowerAfterPrefix(s);
 }
 
-void PrintError(const QString &text) { Err() << ConsoleText(text) << Qt::endl; }
+void PrintError(const QString &text)
+{
+    const QString line = ConsoleText(text);
+    // --quiet keeps the errors only.
+    if (Quiet() && !line.startsWith(QLatin1String("Error")))
+        return;
+    Err() << line << Qt::endl;
+}
 
 int UsageError(const QString &verb, const QString &message)
 {
@@ -381,8 +421,10 @@ int TConsolePrompts::MessageDlg(const QString &text, TMsgType type, int buttons,
     // Information is what a verb did (a result); everything else is a message.
     if (type == TMsgType::Information && !StdoutHoldsData())
         Out() << ConsoleText(text, type) << Qt::endl;
-    else
+    else if (type == TMsgType::Error)
         Err() << ConsoleText(text, type) << Qt::endl;
+    else
+        Note() << ConsoleText(text, type) << Qt::endl;
     return DefaultAnswer(buttons);
 }
 
@@ -497,6 +539,25 @@ QString LinkOptionsProblem(const QCommandLineParser &parser, bool portRequired)
 }
 } // namespace
 
+namespace {
+// One record of --verbose: "> " for what was sent, "< " for what came back, then a line of the
+// standard protocol (or a module) as text, anything else in hexadecimal. The splitter has
+// masked passwords and keys already.
+QString WireText(const TWireRecord &r)
+{
+    QString text;
+    const QByteArray line = r.Bytes.trimmed();
+    bool printable = (r.Link == tlStandard || r.Link == tlModule) && !line.isEmpty();
+    for (const char c : line)
+        printable = printable && c >= 0x20 && c < 0x7F;
+    if (printable)
+        text = QString::fromLatin1(line);
+    else
+        text = QString::fromLatin1(r.Bytes.toHex(' ').toUpper());
+    return (r.Sent ? QStringLiteral("> ") : QStringLiteral("< ")) + text;
+}
+} // namespace
+
 int OpenLink(const QCommandLineParser &parser, TCommLink &link)
 {
     const QString problem = LinkOptionsProblem(parser, true);
@@ -521,9 +582,17 @@ int OpenLink(const QCommandLineParser &parser, TCommLink &link)
             return ExitFailed;
         }
         Trace() = std::move(file);
-        link.Hooks.OnWire = [&link](bool sent, const QByteArray &bytes) {
+    }
+    if (Trace() || Verbose()) {
+        auto splitter = std::make_shared<TWireSplitter>();
+        link.Hooks.OnWire = [&link, splitter](bool sent, const QByteArray &bytes) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            const TTraceLink wire = TraceLinkOf(link.Protocol(), link.BootMode());
             if (Trace())
-                Trace()->Add(QDateTime::currentMSecsSinceEpoch(), sent, TraceLinkOf(link.Protocol(), link.BootMode()), bytes);
+                Trace()->Add(now, sent, wire, bytes);
+            if (Verbose())
+                for (const TWireRecord &r : splitter->Add(now, sent, wire, bytes))
+                    Err() << WireText(r) << Qt::endl;
         };
     }
     if (!link.OpenPort()) {
@@ -531,6 +600,31 @@ int OpenLink(const QCommandLineParser &parser, TCommLink &link)
         return ExitNoPort;
     }
     return ExitOk;
+}
+
+void AddJsonOption(QCommandLineParser &parser, const QString &fields)
+{
+    VerbInfo()[&parser].json = true;
+    parser.addOption({QStringLiteral("json"),
+                      QStringLiteral("Print the result as one JSON object on stdout (messages stay on stderr). Fields: ")
+                          + fields});
+}
+
+bool JsonWanted(const QCommandLineParser &parser)
+{
+    return VerbInfo().value(&parser).json && parser.isSet(QStringLiteral("json"));
+}
+
+bool PrintJson(const QJsonObject &object)
+{
+    Out().flush();
+    QFile out;
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+        PrintError(QStringLiteral("Error: cannot write standard output: ") + out.errorString());
+        return false;
+    }
+    return true;
 }
 
 QString VerbHelp(const QCommandLineParser &parser, const QString &verb)
@@ -621,6 +715,10 @@ bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStrin
 {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     parser.addOption(help);
+    parser.addOption({QStringLiteral("quiet"), QStringLiteral("Print only errors on stderr; results still go to stdout.")});
+    parser.addOption({QStringLiteral("verbose"),
+                      QStringLiteral("Print every command sent to the reader (\">\") and every reply (\"<\") on stderr, "
+                                     "with passwords and keys masked.")});
     QStringList all{QStringLiteral("zentactl ") + verb};
     all << args;
     VerbInfo()[&parser].verb = verb;
@@ -634,6 +732,12 @@ bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStrin
         exitCode = ExitOk;
         return false;
     }
+    if (parser.isSet(QStringLiteral("quiet")) && parser.isSet(QStringLiteral("verbose"))) {
+        exitCode = UsageError(verb, QStringLiteral("give either --quiet or --verbose"));
+        return false;
+    }
+    QuietFlag() = parser.isSet(QStringLiteral("quiet"));
+    VerboseFlag() = parser.isSet(QStringLiteral("verbose"));
     // The link options are checked before anything else happens, so a typing error in them is
     // a usage error even where a file is looked at before the port is opened.
     const TVerbInfo info = VerbInfo().value(&parser);
@@ -644,6 +748,9 @@ bool ParseVerbArgs(QCommandLineParser &parser, const QString &verb, const QStrin
             return false;
         }
     }
+    // The object is the whole of stdout: a result that would be printed as text goes to stderr.
+    if (JsonWanted(parser))
+        StdoutHoldsData() = true;
     if (info.password) {
         QString problem;
         if (!TakePassword(parser, problem)) {

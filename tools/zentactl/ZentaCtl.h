@@ -3,6 +3,7 @@
 #include "util/UPrompts.h"
 
 #include <QCommandLineParser>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -29,6 +30,14 @@ struct TRegisterVerb {
 
 QTextStream &Out();
 QTextStream &Err();
+// --quiet and --verbose, which every verb takes: with --quiet only errors reach stderr (the
+// results on stdout stay); with --verbose OpenLink prints every command sent to the reader and
+// every reply on stderr, passwords and keys masked.
+bool Quiet();
+bool Verbose();
+// Where a verb prints progress and other messages that are no error: stderr, or nowhere with
+// --quiet.
+QTextStream &Note();
 
 // A message of the tool in the words of the command line: one line "Error: ..." (lower case
 // after the colon) or "Warning: ...", without the window's advice about buttons and without
@@ -105,6 +114,18 @@ bool FinishTrace();
 // The parser's help text: the usage line "zentactl VERB [options] REQUIRED... ARGUMENTS...",
 // everything wrapped at 80 columns, and the exit codes.
 QString VerbHelp(const QCommandLineParser &parser, const QString &verb);
+
+// --json: a verb that reports something prints its result as one JSON object on stdout instead
+// of its text; progress and messages stay on stderr. `fields` describes the object's fields for
+// the verb's help (and so for the manual page), e.g. "model (text), firmware (text), ...".
+// Secrets (passwords, keys) never go into the object.
+void AddJsonOption(QCommandLineParser &parser, const QString &fields);
+// Whether --json was given (false for a verb without AddJsonOption). Once it is, the
+// information messages a verb prints as results go to stderr, so stdout holds the object only.
+bool JsonWanted(const QCommandLineParser &parser);
+// Prints `object` as one line of compact JSON on stdout; false (with the message) when stdout
+// cannot be written.
+bool PrintJson(const QJsonObject &object);
 
 // Parses `args` (the arguments after the verb); on an error prints it with the verb's usage and
 // returns false. --help prints the usage and returns false with `exitCode` = ExitOk.

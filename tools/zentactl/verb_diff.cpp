@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 
 using namespace zentactl;
 
@@ -51,6 +52,12 @@ int RunDiff(const QStringList &args)
                           {DiffTrouble, QStringLiteral("trouble: wrong usage, a document missing or unreadable, the reader "
                                                        "not answering or refusing (with a message)")},
                           {ExitNoPort, QStringLiteral("the port cannot be opened")}});
+    AddJsonOption(parser, QStringLiteral(
+        "left and right (what the output calls the sides: the documents' names, \"standard input\" or "
+        "\"reader\"), equal (true or false), differences (array of objects with page, the page's caption, "
+        "section and key, where a document keeps the value, field, the field's caption, and left and right, "
+        "both values as the text shows them). A password shows as \"(set)\" or \"(none)\", never in "
+        "clear. The exit code stays 0 for equal, 1 for different."));
     parser.addPositionalArgument(QStringLiteral("A"), QStringLiteral("The first document."), QStringLiteral("A.rcf"));
     parser.addPositionalArgument(QStringLiteral("B"), QStringLiteral("The second document (not with --port)."),
                                  QStringLiteral("[B.rcf]"));
@@ -108,11 +115,27 @@ int RunDiff(const QStringList &args)
             return DiffTrouble;
         named(left, files.first());
         if (ForgetUnknownReaderPassword(left, right))
-            Err() << "Warning: the reader was unlocked already and did not tell its configuration password: "
+            Note() << "Warning: the reader was unlocked already and did not tell its configuration password: "
                      "the password is not compared"
                   << Qt::endl;
     }
     const QList<TFieldDifference> diffs = CompareConfigs(left, right);
+    if (JsonWanted(parser)) {
+        QJsonArray list;
+        for (const TFieldDifference &d : diffs)
+            list.append(QJsonObject{{QStringLiteral("page"), d.Page},
+                                    {QStringLiteral("section"), d.Section},
+                                    {QStringLiteral("key"), d.Key},
+                                    {QStringLiteral("field"), d.Field},
+                                    {QStringLiteral("left"), d.Left},
+                                    {QStringLiteral("right"), d.Right}});
+        if (!PrintJson(QJsonObject{{QStringLiteral("left"), left.Name},
+                                   {QStringLiteral("right"), right.Name},
+                                   {QStringLiteral("equal"), diffs.isEmpty()},
+                                   {QStringLiteral("differences"), list}}))
+            return DiffTrouble;
+        return diffs.isEmpty() ? DiffSame : DiffDifferent;
+    }
     if (diffs.isEmpty()) {
         Out() << "The configurations are equal" << Qt::endl;
         return DiffSame;

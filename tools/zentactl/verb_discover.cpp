@@ -4,6 +4,8 @@
 #include "link/UDiscovery.h"
 #include "util/UTools.h"
 
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QSerialPortInfo>
 #include <algorithm>
 
@@ -57,6 +59,11 @@ int RunDiscover(const QStringList &args)
     parser.addOption({QStringLiteral("port"), QStringLiteral("A serial port to search (repeatable); every port of the machine without it."),
                       QStringLiteral("P")});
     parser.addOption({QStringLiteral("all"), QStringLiteral("Search every port to its end instead of stopping at the first reader.")});
+    AddJsonOption(parser, QStringLiteral(
+        "readers (array, empty when none was found, of objects with port, protocol (\"standard\" or "
+        "\"osdp\"), baud (number), address (number, null for the standard protocol), model (text) and "
+        "firmware (the version as text, null when the reader named none)). Printed when the search ran "
+        "to its end."));
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("discover"), args, code))
         return code;
@@ -76,23 +83,35 @@ int RunDiscover(const QStringList &args)
     discovery.Progress = [progress](int done, int total, const TLinkSettings &probe) {
         if (progress) {
             const QString line = QStringLiteral("Searching %1: %2 (%3 of %4)").arg(probe.Port, probe.Text()).arg(done + 1).arg(total);
-            Err() << '\r' << line.leftJustified(79).left(79);
-            Err().flush();
+            Note() << '\r' << line.leftJustified(79).left(79);
+            Note().flush();
         }
         return true;
     };
     auto clearProgress = [progress] {
         if (progress) {
-            Err() << '\r' << QString(79, QLatin1Char(' ')) << '\r';
-            Err().flush();
+            Note() << '\r' << QString(79, QLatin1Char(' ')) << '\r';
+            Note().flush();
         }
     };
     discovery.PortFailed = [&](const QString &port, const QString &reason) {
         clearProgress();
         PrintError(QStringLiteral("Warning: cannot search %1: %2").arg(port, reason));
     };
+    const bool json = JsonWanted(parser);
+    QJsonArray readers;
     discovery.Found = [&](const TFoundReader &r) {
         clearProgress();
+        if (json) {
+            const bool osdp = r.Link.Protocol == PROT_OSDP;
+            readers.append(QJsonObject{{QStringLiteral("port"), r.Link.Port},
+                                       {QStringLiteral("protocol"), osdp ? QStringLiteral("osdp") : QStringLiteral("standard")},
+                                       {QStringLiteral("baud"), r.Link.Baud},
+                                       {QStringLiteral("address"), osdp ? QJsonValue(r.Link.Address) : QJsonValue()},
+                                       {QStringLiteral("model"), r.Model()},
+                                       {QStringLiteral("firmware"), r.Firmware > 0 ? QJsonValue(VersionText(r.Firmware)) : QJsonValue()}});
+            return;
+        }
         const QString firmware = r.Firmware > 0 ? VersionText(r.Firmware) : QStringLiteral("unknown");
         Out() << r.Link.Port << '\t' << (r.Link.Protocol == PROT_OSDP ? "osdp" : "standard") << '\t' << r.Link.Baud << '\t'
               << (r.Link.Protocol == PROT_OSDP ? QString::number(r.Link.Address) : QStringLiteral("-")) << '\t' << r.Model()
@@ -100,6 +119,8 @@ int RunDiscover(const QStringList &args)
     };
     const QList<TFoundReader> found = discovery.Run(ports, parser.isSet(QStringLiteral("all")));
     clearProgress();
+    if (json && !PrintJson(QJsonObject{{QStringLiteral("readers"), readers}}))
+        return ExitFailed;
     if (found.isEmpty()) {
         PrintError(QStringLiteral("Error: no reader found on %1").arg(ports.join(QStringLiteral(", "))));
         return ExitFailed;

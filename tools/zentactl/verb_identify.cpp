@@ -7,20 +7,20 @@
 #include "util/UGlobals.h"
 #include "util/UTools.h"
 
+#include <QJsonArray>
+#include <QJsonValue>
+
 using namespace zentactl;
 
 namespace {
 
 QString Row(const char *label, const QString &value) { return QString::fromLatin1(label).leftJustified(15) + value; }
 
-// The capability byte in words, one feature a line under the value: a clear bit is a feature
-// the reader lacks, so only the set ones are named.
-QString CapabilityText(int caps)
-{
-    static const struct {
-        int bit;
-        const char *name;
-    } kBits[] = {
+struct TCapabilityBit {
+    int bit;
+    const char *name;
+};
+const TCapabilityBit kBits[] = {
         {0x01, "Bluetooth"},
         {0x02, "13.56 MHz cards"},
         {0x04, "125 kHz (PROX-LF) cards"},
@@ -29,7 +29,12 @@ QString CapabilityText(int caps)
         {0x20, "LEGIC and digital wallet credentials"},
         {0x40, "bit 40 (unknown)"},
         {0x80, "bit 80 (unknown)"},
-    };
+};
+
+// The capability byte in words, one feature a line under the value: a clear bit is a feature
+// the reader lacks, so only the set ones are named.
+QString CapabilityText(int caps)
+{
     QString text = QString::asprintf("%02X", caps & 0xFF);
     if ((caps & 0xFF) == 0)
         return text + QStringLiteral(" (none)");
@@ -52,6 +57,12 @@ int RunIdentify(const QStringList &args)
         "model, firmware version, capabilities (the byte in hexadecimal, then the features it names, "
         "one a line), module versions and serial number. Exit code 0 when the reader identified itself."));
     AddLinkOptions(parser);
+    AddJsonOption(parser, QStringLiteral(
+        "port (text), model (text), readerType (number), firmware (the version as text, e.g. \"v1.74\"), "
+        "protocol (\"standard\" or \"osdp\"), address (the OSDP address, null for the standard protocol), "
+        "capabilities (the byte as two hexadecimal digits), features (array of the features it names), "
+        "bleModule and legicModule (the module's version as text, null when unknown), serialNumber (text, "
+        "null when the reader has none). Printed only when the reader identified itself."));
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("identify"), args, code))
         return code;
@@ -75,7 +86,26 @@ int RunIdentify(const QStringList &args)
     // The port is open with the given parameters: what is left of opening the connection is the
     // identification. Its failures are printed (there is no port dialog to show first).
     const bool connected = link.Identify(true);
-    if (connected) {
+    const bool json = JsonWanted(parser);
+    if (connected && json && FirmwareVersion > 0) {
+        QJsonArray features;
+        for (const auto &b : kBits)
+            if (ReaderCapabilities & b.bit)
+                features.append(QString::fromLatin1(b.name));
+        const bool osdp = link.Protocol() == PROT_OSDP;
+        PrintJson(QJsonObject{
+            {QStringLiteral("port"), link.GetComPort()},
+            {QStringLiteral("model"), ModelName(ReaderType)},
+            {QStringLiteral("readerType"), int(ReaderType)},
+            {QStringLiteral("firmware"), VersionText(FirmwareVersion)},
+            {QStringLiteral("protocol"), osdp ? QStringLiteral("osdp") : QStringLiteral("standard")},
+            {QStringLiteral("address"), osdp ? QJsonValue(link.DeviceAddr()) : QJsonValue()},
+            {QStringLiteral("capabilities"), QString::asprintf("%02X", ReaderCapabilities & 0xFF)},
+            {QStringLiteral("features"), features},
+            {QStringLiteral("bleModule"), BleModuleOk ? QJsonValue(BleVersionText(BleVersion)) : QJsonValue()},
+            {QStringLiteral("legicModule"), LegicModuleOk ? QJsonValue(LegicVersionText(LegicVersion)) : QJsonValue()},
+            {QStringLiteral("serialNumber"), ReaderSerialValid ? QJsonValue(ReaderSerialText()) : QJsonValue()}});
+    } else if (connected && !json) {
         Out() << "Connected to " << link.GetComPort() << Qt::endl;
         Out() << FirmwareInfoText(0) << Qt::endl;
         if (FirmwareVersion > 0) {

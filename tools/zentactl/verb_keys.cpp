@@ -41,6 +41,9 @@ int RunKeysSend(const QStringList &args)
         "when the reader accepted the file."));
     AddLinkOptions(parser);
     AddPasswordOption(parser);
+    AddJsonOption(parser, QStringLiteral("file (the key update file sent), commands (number of commands sent: the lines and the store command), ")
+                              + QString::fromLatin1(ReaderJsonFields)
+                              + QStringLiteral(". Printed when the reader accepted the file; no key is in it."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The key update file to send."),
                                  QStringLiteral("FILE.zkey"));
     int code = ExitOk;
@@ -76,9 +79,16 @@ int RunKeysSend(const QStringList &args)
     hooks.ProgressMaximum = [&maximum](int m) { maximum = m; };
     hooks.Progress = [&maximum](int position) {
         if (position > 0)
-            Err() << "Key update: " << position << " of " << maximum << Qt::endl;
+            Note() << "Key update: " << position << " of " << maximum << Qt::endl;
     };
-    return SendKeyUpdateFile(file, hooks) ? ExitOk : ExitFailed;
+    if (!SendKeyUpdateFile(file, hooks))
+        return ExitFailed;
+    if (JsonWanted(parser))
+        return PrintJson(ReaderJson(reader.Link, {{QStringLiteral("file"), QDir::toNativeSeparators(file)},
+                                                  {QStringLiteral("commands"), maximum}}))
+                   ? ExitOk
+                   : ExitFailed;
+    return ExitOk;
 }
 
 int RunKeysNew(const QStringList &args)
@@ -150,7 +160,7 @@ int RunKeysNew(const QStringList &args)
         if (chosen[i])
             channels << QString::fromLatin1(names[i]);
     // With --show-key, stdout holds the key alone.
-    (showKey ? Err() : Out()) << "Key update file written to " << QDir::toNativeSeparators(output) << " ("
+    (showKey ? Note() : Out()) << "Key update file written to " << QDir::toNativeSeparators(output) << " ("
                               << channels.join(QStringLiteral(", ")) << ")" << Qt::endl;
     return ExitOk;
 }

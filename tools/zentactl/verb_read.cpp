@@ -27,6 +27,9 @@ int RunRead(const QStringList &args)
                       QStringLiteral("-o FILE.rcf"));
     parser.addOption({QStringLiteral("force"),
                       QStringLiteral("Replace an existing document that cannot be read, and lose what it holds.")});
+    AddJsonOption(parser, QStringLiteral("file (the document written), ") + QString::fromLatin1(ReaderJsonFields)
+                              + QStringLiteral(". Printed when the document is written; not with -o -, whose stdout "
+                                               "holds the document."));
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("read"), args, code))
         return code;
@@ -39,6 +42,8 @@ int RunRead(const QStringList &args)
     // Both checks before the reader is touched: the save keeps the sections of the existing
     // document, and one it cannot read would be replaced without them.
     const bool toStdout = IsStdio(output);
+    if (toStdout && JsonWanted(parser))
+        return UsageError(parser, QStringLiteral("read"), QStringLiteral("--json cannot go with -o - (stdout holds the document)"));
     if (!toStdout && !CheckOutputPath(output))
         return ExitFailed;
     if (!toStdout) {
@@ -68,8 +73,12 @@ int RunRead(const QStringList &args)
         // stdout holds the document and nothing else.
         if (!CopyToStdout(target))
             return ExitFailed;
-        Err() << "Configuration written to standard output" << Qt::endl;
+        Note() << "Configuration written to standard output" << Qt::endl;
         return ExitOk;
+    }
+    if (JsonWanted(parser)) {
+        return PrintJson(ReaderJson(reader.Link, {{QStringLiteral("file"), QDir::toNativeSeparators(output)}})) ? ExitOk
+                                                                                                             : ExitFailed;
     }
     Out() << "Configuration written to " << QDir::toNativeSeparators(output) << Qt::endl;
     return ExitOk;

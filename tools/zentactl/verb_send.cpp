@@ -53,6 +53,9 @@ int RunSend(const QStringList &args)
                                      "configuration tool does unless switched off).")});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The configuration document to send."),
                                  QStringLiteral("FILE.rcf"));
+    AddJsonOption(parser, QStringLiteral("file (the document sent; \"standard input\" for -), ")
+                              + QString::fromLatin1(ReaderJsonFields)
+                              + QStringLiteral(". Printed when the reader stored the configuration."));
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("send"), args, code))
         return code;
@@ -82,7 +85,14 @@ int RunSend(const QStringList &args)
     code = reader.Connect(parser);
     if (code != ExitOk)
         return code;
-    return reader.Session.SendConfiguration() ? ExitOk : ExitFailed;
+    if (!reader.Session.SendConfiguration())
+        return ExitFailed;
+    if (JsonWanted(parser))
+        return PrintJson(ReaderJson(reader.Link, {{QStringLiteral("file"), IsStdio(files.first()) ? ShownPath(file)
+                                                                                                  : QDir::toNativeSeparators(file)}}))
+                   ? ExitOk
+                   : ExitFailed;
+    return ExitOk;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 
 using namespace zentactl;
 
@@ -39,6 +40,9 @@ int RunUpdate(const QStringList &args)
                       QStringLiteral("download: the folder that receives the installer."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("exit-code"),
                       QStringLiteral("check: end with exit code 10 when an update is available.")});
+    AddJsonOption(parser, QStringLiteral(
+        "check: ownVersion (text), publishedVersion (text), updateAvailable (true or false); download: "
+        "file (the installer's path)."));
     SetExitCodes(parser, {{ExitOk, QStringLiteral("success; check: no update available, or one is and --exit-code is not "
                                                   "given")},
                           {ExitFailed, QStringLiteral("failure: the server cannot be reached or trusted, its answer "
@@ -67,6 +71,13 @@ int RunUpdate(const QStringList &args)
                 PrintError(WithReason(QStringLiteral("Error: software update check failed")));
             return ExitFailed;
         }
+        if (JsonWanted(parser)) {
+            if (!PrintJson(QJsonObject{{QStringLiteral("ownVersion"), OwnVersion()},
+                                       {QStringLiteral("publishedVersion"), ServerTextForDisplay(published)},
+                                       {QStringLiteral("updateAvailable"), result == 0}}))
+                return ExitFailed;
+            return result == 0 && exitCode ? ExitUpdateAvailable : ExitOk;
+        }
         // The server's text reaches a terminal: no escape sequence of its own gets through.
         Out() << "Own version:       " << OwnVersion() << Qt::endl
               << "Published version: " << ServerTextForDisplay(published) << Qt::endl
@@ -89,6 +100,8 @@ int RunUpdate(const QStringList &args)
             PrintError(WithReason(QStringLiteral("Error: failed to download software update")));
             return ExitFailed;
         }
+        if (JsonWanted(parser))
+            return PrintJson(QJsonObject{{QStringLiteral("file"), QDir::toNativeSeparators(target)}}) ? ExitOk : ExitFailed;
         Out() << QDir::toNativeSeparators(target) << Qt::endl;
         return ExitOk;
     }

@@ -163,7 +163,7 @@ int RunWatch(const QStringList &args)
         return finish(ExitFailed);
     if (!Connected)
         return finish(ExitFailed);
-    Err() << "Watching " << link.GetComPort() << " (" << ProtocolName(link.Protocol()) << "); Ctrl-C ends." << Qt::endl;
+    Note() << "Watching " << link.GetComPort() << " (" << ProtocolName(link.Protocol()) << "); Ctrl-C ends." << Qt::endl;
 
     QEventLoop loop;
     bool lost = false;
