@@ -26,8 +26,7 @@ void SetInterruptibleExitCodes(QCommandLineParser &parser)
                           {ExitFailed, QStringLiteral("failure")},
                           {ExitUsage, QStringLiteral("wrong usage")},
                           {ExitNoPort, QStringLiteral("the port cannot be opened")},
-                          {ExitInterrupted, QStringLiteral("interrupted by Ctrl-C (SIGINT) or SIGTERM; the message says "
-                                                           "in which state the reader was left")}});
+                          {ExitInterrupted, QStringLiteral("interrupted by Ctrl-C or SIGTERM; the reader's state is said")}});
 }
 
 TStopOnSignal::TStopOnSignal(std::function<void()> stop)
