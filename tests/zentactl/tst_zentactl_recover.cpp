@@ -158,6 +158,46 @@ private slots:
         QVERIFY2(after.out.contains(QLatin1String("v1.76")), qPrintable(after.out));
     }
 
+    // Ctrl-C during a Bluetooth module update: the update ends the way a failure does (the
+    // module's mode put back), exit code 130, no lock, and the reader answers afterwards.
+    void interruptedModuleUpdate()
+    {
+        TReaderSimProcess sim;
+        QString error;
+        QVERIFY2(sim.start({"--type", "9"}, &error), qPrintable(error));
+        const QStringList port{"--port", sim.device()};
+        const QString ble = FDir.filePath(QStringLiteral("RN4020_199.bin"));
+        {
+            QFile f(ble);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray data(200000, '\0');
+            QRandomGenerator rng(5);
+            for (char &c : data)
+                c = char(rng.bounded(256));
+            f.write(data);
+        }
+        QProcess tool;
+        tool.start(ToolProgram(QStringLiteral("zentactl")), QStringList{"module", "ble", ble} + port);
+        QVERIFY(tool.waitForStarted());
+        QString out;
+        QVERIFY2(waitFor([&] {
+                     out += QString::fromUtf8(tool.readAllStandardOutput());
+                     return out.contains(QLatin1String("Progress: 10%")) || tool.state() != QProcess::Running;
+                 }, 60000),
+                 qPrintable(out));
+        QVERIFY2(tool.state() == QProcess::Running, qPrintable(out + QString::fromUtf8(tool.readAllStandardError())));
+        ::kill(pid_t(tool.processId()), SIGINT);
+        QVERIFY(tool.waitForFinished(30000));
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(tool.exitCode() == 130, qPrintable(err));
+        QVERIFY2(err.contains(QLatin1String("interrupted")), qPrintable(err));
+        for (const QString &lock : PortLockFiles(sim.device()))
+            QVERIFY2(!QFile::exists(lock), qPrintable(lock));
+        const TToolRun after = RunTool(QStringLiteral("zentactl"), QStringList{"identify"} + port);
+        QVERIFY2(after.exitCode == 0, qPrintable(after.err));
+    }
+
     // --dry-run connects and identifies, checks the file against this reader and prints what
     // would be written; the reader hears nothing but the identification.
     void dryRunWritesNothing_data()
