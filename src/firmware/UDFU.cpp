@@ -181,6 +181,7 @@ const char *const TDfuEngine::kCompleted = "Download successfully completed";
 const char *const TDfuEngine::kFlashIncomplete =
     "The reader's firmware is incomplete: the reader stays in its bootloader until an update completes. "
     "Run the update again.";
+const char *const TDfuEngine::kInterrupted = "Firmware update interrupted";
 
 TDfuEngine::TDfuEngine(TCommLink *link, QObject *parent) : QObject(parent), FLink(link) {}
 
@@ -225,10 +226,43 @@ bool TDfuEngine::SendBootCommand(uint8_t command, const QByteArray &payload)
 
 TDfuEngine::TOutcome TDfuEngine::Download(const std::function<bool(TFirmwareImage &)> &load)
 {
+    return Run(load, false);
+}
+
+TDfuEngine::TOutcome TDfuEngine::Recover(uint8_t readerType, const std::function<bool(TFirmwareImage &)> &load)
+{
+    if (FRunning)
+        return dfuBusy;
+    // The image is checked against the reader named, and the texts name it.
+    ReaderType = readerType;
+    return Run(load, true);
+}
+
+bool TDfuEngine::FindBootloader()
+{
+    TCommLink *link = Link();
+    // A line at the wrong rate may have left the bootloader in the middle of a garbled frame:
+    // a second sync at the same rate finds it waiting for a frame start again.
+    for (int baud : {DFU_FAST_BAUD, DFU_SLOW_BAUD}) {
+        if (!link->IsOpen())
+            return false;
+        link->SetBaudRate(baud);
+        for (int attempt = 0; attempt < 2 && link->IsOpen() && !FCancel; ++attempt)
+            if (SendBootCommand(bcSync))
+                return true;
+    }
+    return false;
+}
+
+TDfuEngine::TOutcome TDfuEngine::Run(const std::function<bool(TFirmwareImage &)> &load, bool recover)
+{
     if (FRunning)
         return dfuBusy;
     TCommLink *link = Link();
     FLastError.clear();
+    FCancel = false;
+    FInBootloader = false;
+    FTouched = false;
     auto fail = [this](const QString &text) {
         FLastError = text;
         Prompts().MessageDlg(text, TMsgType::Error, mbOK);
@@ -247,8 +281,10 @@ TDfuEngine::TOutcome TDfuEngine::Download(const std::function<bool(TFirmwareImag
     TFirmwareImage image;
     if (!load || !load(image))
         return fail(QString::fromLatin1(kInvalidFile).arg(ModelName(ReaderType)));
-    if (UnlockConfig && !UnlockConfig(true, true))
+    if (!recover && UnlockConfig && !UnlockConfig(true, true))
         return dfuCancelled;
+    if (FCancel)
+        return dfuInterrupted;
 
     link->StopPoll();
     Pause(SettleMs);
@@ -258,27 +294,43 @@ TDfuEngine::TOutcome TDfuEngine::Download(const std::function<bool(TFirmwareImag
         Progress(0, total);
     Prompts().SetBusy(true);
 
-    // The reader leaves its application for the bootloader on this word; it answers nothing
-    // we could judge.
-    const bool zenta = ReaderType == 9 || ReaderType == 10;
-    link->TransmitCommand(zenta ? QStringLiteral("97RWUTEWD") : QStringLiteral("78RPBRPL"), 250, false);
-    Pause(SettleMs);
-    if (link->BaudRate() != DFU_SLOW_BAUD)
-        link->SetBaudRate(DFU_SLOW_BAUD);
+    if (!recover) {
+        // The reader leaves its application for the bootloader on this word; it answers
+        // nothing we could judge.
+        const bool zenta = ReaderType == 9 || ReaderType == 10;
+        link->TransmitCommand(zenta ? QStringLiteral("97RWUTEWD") : QStringLiteral("78RPBRPL"), 250, false);
+        Pause(SettleMs);
+        if (link->BaudRate() != DFU_SLOW_BAUD)
+            link->SetBaudRate(DFU_SLOW_BAUD);
+    }
+    FInBootloader = true;
 
     const auto savedHook = link->Hooks.OnDfuReceive;
     link->Hooks.OnDfuReceive = [this](uint8_t b) { OnByte(b); };
 
     QString error;
+    // Every step starts only when the one before succeeded and nobody asked to stop: between
+    // two requests the bootloader waits for the next frame, so that is where the update can
+    // end without leaving a request half sent.
+    auto stop = [&] {
+        if (FCancel && error.isEmpty())
+            error = QString::fromLatin1(kInterrupted);
+        return !error.isEmpty();
+    };
     auto step = [&](uint8_t command, const QByteArray &payload, const char *text) {
-        if (!error.isEmpty())
+        if (stop())
             return;
         if (!SendBootCommand(command, payload))
             error = QString::fromLatin1(text);
     };
-    step(bcSync, {}, kCommFailed);
+    if (recover) {
+        if (!stop() && !FindBootloader() && !stop())
+            error = QString::fromLatin1(kCommFailed);
+    } else {
+        step(bcSync, {}, kCommFailed);
+    }
     step(bcStart, QByteArray(1, char(1)), kCommFailed2);
-    if (error.isEmpty() && link->IsOpen()) {
+    if (!stop() && link->IsOpen()) {
         SendBootCommand(bcBaudRate, QByteArray(1, char(DFU_FAST_RATE_INDEX)));
         FRx.Reset();
         link->SetBaudRate(DFU_FAST_BAUD);
@@ -308,16 +360,19 @@ TDfuEngine::TOutcome TDfuEngine::Download(const std::function<bool(TFirmwareImag
         return true;
     };
     bool again = true;
-    while (again && error.isEmpty()) {
+    while (again && !stop()) {
         again = false;
         const bool erased = SendBootCommand(bcErase, QByteArray(1, char(0)));
         touched = touched || erased || FLastFailure != TDfuReceiver::rxRefused;
+        FTouched = touched;
         if (!erased) {
             again = unknownOutcome(QString::fromLatin1(kEraseFailed));
             if (!again && error.isEmpty())
                 error = QString::fromLatin1(kEraseFailed);
             continue;
         }
+        if (stop())
+            break;
         if (!SendBootCommand(bcMode, QByteArray(1, char(image.ModeByte)))) {
             again = unknownOutcome(QString::fromLatin1(kCommFailed3));
             if (!again && error.isEmpty())
@@ -326,7 +381,7 @@ TDfuEngine::TOutcome TDfuEngine::Download(const std::function<bool(TFirmwareImag
         }
         if (Progress)
             Progress(0, total);
-        for (int i = 0; i < total && error.isEmpty() && !again; ++i) {
+        for (int i = 0; i < total && !stop() && !again; ++i) {
             int failures = 0;
             for (;;) {
                 if (SendBootCommand(bcData, image.Records.at(i)))
@@ -356,7 +411,8 @@ TDfuEngine::TOutcome TDfuEngine::Download(const std::function<bool(TFirmwareImag
                 Progress(i + 1, total);
         }
     }
-    if (!error.isEmpty() && touched)
+    const bool interrupted = error == QLatin1String(kInterrupted);
+    if (!error.isEmpty() && touched && !interrupted)
         error += QStringLiteral("\r\r") + QString::fromLatin1(kFlashIncomplete);
 
     link->Hooks.OnDfuReceive = savedHook;
@@ -365,9 +421,16 @@ TDfuEngine::TOutcome TDfuEngine::Download(const std::function<bool(TFirmwareImag
     Prompts().SetBusy(false);
     link->SetBaudRate(oldBaud);
 
+    if (interrupted) {
+        // Whoever stopped the update says what it left; no dialog waits for an answer.
+        FLastError = error;
+        return dfuInterrupted;
+    }
     if (!error.isEmpty())
         return fail(error);
 
+    FTouched = false;
+    FInBootloader = false;
     link->CloseComm();
     Prompts().MessageDlg(QString::fromLatin1(kCompleted), TMsgType::Information, mbOK);
     Reconnect();

@@ -106,7 +106,8 @@ bool ReadFirmwareText(const QString &path, QString &text);
 class TDfuEngine : public QObject {
     Q_OBJECT
 public:
-    enum TOutcome { dfuSuccess, dfuFailed, dfuCancelled, dfuBusy };
+    // dfuInterrupted: Cancel() stopped the update at a safe point (no message shown).
+    enum TOutcome { dfuSuccess, dfuFailed, dfuCancelled, dfuBusy, dfuInterrupted };
 
     // Texts of the update, as the user sees them.
     static const char *const kNoConnection;
@@ -120,6 +121,7 @@ public:
     static const char *const kAborted;
     static const char *const kCompleted;
     static const char *const kFlashIncomplete;   // added to the error once the erase was asked for
+    static const char *const kInterrupted;
 
     explicit TDfuEngine(TCommLink *link = nullptr, QObject *parent = nullptr);
     ~TDfuEngine() override;
@@ -142,6 +144,22 @@ public:
     // them; the result says how it ended. A second start while one runs returns dfuBusy.
     TOutcome Download(const std::function<bool(TFirmwareImage &image)> &load);
     bool Running() const { return FRunning; }
+
+    // A reader left in its bootloader (power lost or an update interrupted after the erase)
+    // has no application that could identify it or take the entry word: the bootloader is
+    // spoken to at once, at the fast rate an interrupted update may have left it on and then
+    // at the rate it starts with, and the image for `readerType` (which the person names,
+    // as nobody else can) is written. The port must be open; no identification is needed.
+    TOutcome Recover(uint8_t readerType, const std::function<bool(TFirmwareImage &image)> &load);
+
+    // Asks a running update to stop at its next safe point (between two bootloader requests);
+    // the port's rate is put back and the update ends with dfuInterrupted.
+    void Cancel() { FCancel = true; }
+    // Where the last update left the reader: in its bootloader (the entry word was sent or the
+    // bootloader was spoken to), and whether its application may be gone (the erase was asked
+    // for and no complete image followed).
+    bool InBootloader() const { return FInBootloader; }
+    bool FlashTouched() const { return FTouched; }
     // The error text of the last update that failed (empty after success or a cancel).
     QString LastError() const { return FLastError; }
 
@@ -154,6 +172,9 @@ public:
     static constexpr int SettleMs = 100;
 
 private:
+    TOutcome Run(const std::function<bool(TFirmwareImage &image)> &load, bool recover);
+    // Finds the bootloader of a stuck reader: sync at 115200 baud, then at 9600.
+    bool FindBootloader();
     void Pause(int ms);
     void OnByte(uint8_t b);
     // After the update: the connection opened again and the reader identified, with time for
@@ -163,6 +184,9 @@ private:
     TCommLink *FLink = nullptr;
     TDfuReceiver FRx;
     bool FRunning = false;
+    bool FCancel = false;
+    bool FInBootloader = false;
+    bool FTouched = false;
     int FLastFailure = 0;
     QString FLastError;
 };

@@ -56,7 +56,8 @@ struct TPageRig {
     TFormDFU *page = nullptr;
 
     // `carried`: whether the tool carries the six images (false: a build without any).
-    explicit TPageRig(uint8_t type, bool carried = true)
+    // `stuck`: the reader is powered up in its bootloader with no application.
+    explicit TPageRig(uint8_t type, bool carried = true, bool stuck = false)
         : sim(([&] {
               ResetGlobals();
               TReaderSimOptions o;
@@ -64,6 +65,7 @@ struct TPageRig {
               o.LinkProtocol = IsOsdpModel(type) ? TReaderSimOptions::PROTOCOL_OSDP : TReaderSimOptions::PROTOCOL_STANDARD;
               o.Boot.Pacing = false;
               o.Boot.Version = 0x157;
+              o.Boot.Stuck = stuck;
               return o;
           })())
     {
@@ -137,6 +139,47 @@ private slots:
         QVERIFY(rig.page->btnDownload->isEnabled());
         QCOMPARE(FirmwareVersion, 0x157);
         QCOMPARE(rig.prompts.messageTexts(), QStringList{"Download successfully completed"});
+    }
+
+    // "Recover a reader in its bootloader": the reader cannot identify itself, the page asks
+    // which it is and writes the image the tool carries for it; answering nothing sends nothing.
+    void recoverReaderInBootloader_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("records");
+        QTest::newRow("ZENTA named") << true << int(TDfuEngine::dfuSuccess) << 5;
+        QTest::newRow("question cancelled") << false << int(TDfuEngine::dfuCancelled) << 0;
+    }
+    void recoverReaderInBootloader()
+    {
+        QFETCH(bool, answer);
+        QFETCH(int, outcome);
+        QFETCH(int, records);
+        TPageRig rig(9, true, true);
+        QVERIFY(!rig.connect());
+        QCOMPARE(ReaderType, 0);
+        rig.page->show();
+        QVERIFY(rig.page->btnRecover->isVisible());
+        QCOMPARE(rig.page->btnRecover->text(), QStringLiteral("Recover a reader in its bootloader"));
+        rig.prompts.answerSelect(0, answer);
+        QCOMPARE(int(rig.page->btnRecoverClick()), outcome);
+        QCOMPARE(rig.prompts.shown.first().kind, QStringLiteral("select"));
+        QCOMPARE(rig.prompts.shown.first().text, QStringLiteral("Which reader waits in its bootloader?"));
+        QCOMPARE(rig.sim.boot().Records(), records);
+        if (!answer) {
+            QCOMPARE(rig.sim.boot().Requests(), 0);
+            return;
+        }
+        QString text;
+        QVERIFY(rig.catalog.ImageText(0, text));
+        TFirmwareImage image;
+        QVERIFY(image.Parse(text, 9));
+        QCOMPARE(rig.sim.boot().Digest(), TReaderBoot::DigestOf(image.Records));
+        QVERIFY(Connected);
+        QCOMPARE(ReaderType, 9);
+        QCOMPARE(FirmwareVersion, 0x157);
+        QVERIFY(rig.page->btnRecover->isEnabled());
     }
 
     void noReaderType()

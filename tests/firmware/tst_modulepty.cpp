@@ -181,7 +181,8 @@ private slots:
         p.terminate();
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 1);
+        // 128 + SIGINT, as for every interrupted verb, so a script can tell a stop from a failure.
+        QCOMPARE(p.exitCode(), 130);
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         QVERIFY2(err.contains("Error: the module update was interrupted"), qPrintable(err));
         const QStringList logged = Logged(sim.process());

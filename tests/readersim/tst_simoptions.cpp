@@ -214,7 +214,8 @@ private slots:
                                    "--noise", "--noise-seed", "--hangup-after", "--status", "--id-interval",
                                    "--id-source", "--id-type", "--id-data", "--id-text", "--restart-line", "--dump",
                                    "--boot-refuse", "--boot-silent", "--boot-bad-crc", "--boot-refuse-command",
-                                   "--boot-no-fast", "--boot-version", "--boot-pacing", "--boot-idle"})
+                                   "--boot-no-fast", "--boot-version", "--boot-pacing", "--boot-idle", "--boot-stuck",
+                                   "--boot-image-records"})
             QVERIFY2(text.contains(QLatin1String(option)), option);
         QVERIFY(text.contains("Lock rule"));
         QVERIFY(text.contains("(challenge * 2654435761 + 12345) mod 2^32"));

@@ -1,6 +1,7 @@
 // zentactl module: replace the firmware of a reader's Bluetooth module (RN4020) or LEGIC module
 // (SM6300) with an image file, as the configuration tool's module update windows do.
 #include "FlowSession.h"
+#include "StopSignal.h"
 
 #include "firmware/URN4020.h"
 #include "firmware/USM6300.h"
@@ -9,55 +10,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
-
-#include <atomic>
-#include <csignal>
 
 using namespace zentactl;
 
 namespace {
-
-std::atomic<int> gModuleStopSignal{0};
-
-void ModuleStopHandler(int sig) { gModuleStopSignal = sig; }
-
-// Ctrl-C (or SIGTERM) while a module update runs ends it the way a failure does, so that the
-// reader is put back (13.56 MHz technologies, transparent mode, the module's operating mode)
-// instead of being left as the update had it.
-class TStopOnSignal {
-public:
-    explicit TStopOnSignal(TModuleUpdateBase &engine)
-    {
-        gModuleStopSignal = 0;
-        struct sigaction sa = {};
-        sa.sa_handler = ModuleStopHandler;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &FOldInt);
-        sigaction(SIGTERM, &sa, &FOldTerm);
-        QObject::connect(&FCheck, &QTimer::timeout, [this, &engine] {
-            if (!gModuleStopSignal || FStopped)
-                return;
-            FStopped = true;
-            Err() << "Interrupted: ending the update and putting the reader back" << Qt::endl;
-            engine.Cancel();
-        });
-        FCheck.start(50);
-    }
-    ~TStopOnSignal()
-    {
-        FCheck.stop();
-        sigaction(SIGINT, &FOldInt, nullptr);
-        sigaction(SIGTERM, &FOldTerm, nullptr);
-    }
-    bool Stopped() const { return FStopped; }
-
-private:
-    struct sigaction FOldInt = {};
-    struct sigaction FOldTerm = {};
-    QTimer FCheck;
-    bool FStopped = false;
-};
 
 int RunModule(const QStringList &args)
 {
@@ -70,11 +26,16 @@ int RunModule(const QStringList &args)
         "older image is not loaded. Module updates need the standard protocol, and the LEGIC module "
         "is updated on ZENTA readers only. After a failed update the reader is put back as it was "
         "(13.56 MHz technologies, the Bluetooth module's operating mode) where it still answers. "
-        "Exit code 0 after a complete update or when the module is up to date."));
+        "Exit code 0 after a complete update or when the module is up to date. Ctrl-C (or SIGTERM) "
+        "ends the update the same way and exits with code 130; a second Ctrl-C ends at once."));
     AddLinkOptions(parser);
     AddPasswordOption(parser);
+    parser.addOption({QStringLiteral("dry-run"),
+                      QStringLiteral("Connect, identify and check that the module can be updated on this reader; print "
+                                     "the image's size and version and the module's; write nothing.")});
     parser.addPositionalArgument(QStringLiteral("ble|legic"), QStringLiteral("The module."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The module's firmware image (.bin)."));
+    SetInterruptibleExitCodes(parser);
     int code = ExitOk;
     if (!ParseVerbArgs(parser, QStringLiteral("module"), args, code))
         return code;
@@ -106,6 +67,28 @@ int RunModule(const QStringList &args)
         PrintError(refusal);
         return ExitFailed;
     }
+    if (parser.isSet(QStringLiteral("dry-run"))) {
+        QString imageVersion;
+        if (ble) {
+            if (const int version = RN4020FileVersion(file))
+                imageVersion = RN4020VersionText(version);
+        } else if (const TSM6300ImageInfo info = SM6300Inspect(image.Data); info.Valid && info.Version) {
+            imageVersion = SM6300VersionText(info.Version);
+        } else if (!info.Valid) {
+            PrintError(QStringLiteral("Error: %1 is no LEGIC module image").arg(QDir::toNativeSeparators(file)));
+            return ExitFailed;
+        }
+        const bool known = ble ? BleModuleOk : LegicModuleOk;
+        const QString moduleVersion = !known ? QStringLiteral("version unknown")
+                                      : ble   ? RN4020VersionText(BleVersion)
+                                              : SM6300VersionText(LegicVersion);
+        Out() << "Would update the " << (ble ? "Bluetooth" : "LEGIC") << " module (" << moduleVersion << ")" << Qt::endl;
+        Out() << "Image: " << QDir::toNativeSeparators(file) << Qt::endl;
+        Out() << "Version: " << (imageVersion.isEmpty() ? QStringLiteral("not known") : imageVersion) << Qt::endl;
+        Out() << "Size: " << image.Data.size() << " bytes" << Qt::endl;
+        Out() << "Dry run: nothing was written to the reader" << Qt::endl;
+        return ExitOk;
+    }
 
     int lastTenth = -1;
     auto progress = [&lastTenth](qint64 position, qint64 maximum) {
@@ -131,7 +114,8 @@ int RunModule(const QStringList &args)
         TRN4020Engine engine(&reader.Link);
         engine.UnlockConfig = unlock;
         engine.Progress = progress;
-        TStopOnSignal stop(engine);
+        // Ctrl-C ends the update the way a failure does, so that the reader is put back.
+        TStopOnSignal stop([&engine] { engine.Cancel(); });
         result = engine.Download(image, version);
         interrupted = stop.Stopped();
         said = engine.LastMessage();
@@ -145,7 +129,7 @@ int RunModule(const QStringList &args)
         TSM6300Engine engine(&reader.Link);
         engine.UnlockConfig = unlock;
         engine.Progress = progress;
-        TStopOnSignal stop(engine);
+        TStopOnSignal stop([&engine] { engine.Cancel(); });
         result = engine.Download(image);
         interrupted = stop.Stopped();
         said = engine.LastMessage();
@@ -154,7 +138,7 @@ int RunModule(const QStringList &args)
         return ExitOk;
     if (interrupted) {
         PrintError(QStringLiteral("Error: the module update was interrupted"));
-        return ExitFailed;
+        return ExitInterrupted;
     }
     if (result == -1)
         PrintError(QStringLiteral("Error: the module runs a newer version; the older image was not loaded"));

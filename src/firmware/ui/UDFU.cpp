@@ -90,6 +90,11 @@ TFormDFU::TFormDFU(TCommLink *link, const TFirmwareCatalog *catalog, QWidget *pa
     grid->addWidget(LabelProgress, 3, 1);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addWidget(btnDownload);
+    btnRecover = new QPushButton(QString::fromLatin1(kRecoverCaption), this);
+    btnRecover->setObjectName(QStringLiteral("btnRecover"));
+    btnRecover->setToolTip(QStringLiteral("For a reader that lost power, or was stopped, during a firmware update "
+                                          "and now answers nothing but its bootloader"));
+    buttonRow->addWidget(btnRecover);
     buttonRow->addStretch(1);
     grid->addLayout(buttonRow, 4, 1);
 
@@ -111,6 +116,7 @@ TFormDFU::TFormDFU(TCommLink *link, const TFirmwareCatalog *catalog, QWidget *pa
     });
     connect(btnBrowse, &QToolButton::clicked, this, &TFormDFU::browse);
     connect(btnDownload, &QPushButton::clicked, this, [this] { btnDownloadClick(); });
+    connect(btnRecover, &QPushButton::clicked, this, [this] { btnRecoverClick(); });
     connect(LabelUpdateRN4020, &QLabel::linkActivated, this, [this] { btnRN4020Click(); });
     connect(LabelUpdateSM6300, &QLabel::linkActivated, this, [this] { btnSM6300Click(); });
 
@@ -204,10 +210,10 @@ void TFormDFU::showProgress(int position, int maximum)
     LabelProgress->setText(maximum > 0 ? QStringLiteral("Record %1 of %2").arg(position).arg(maximum) : QString());
 }
 
-bool TFormDFU::loadImage(TFirmwareImage &image)
+bool TFormDFU::loadImage(TFirmwareImage &image, int fallbackEntry)
 {
     QString text;
-    const int entry = FList.SelectedEntry();
+    const int entry = FList.ItemIndex < 0 ? fallbackEntry : FList.SelectedEntry();
     if (entry >= 0) {
         if (!FList.Catalog().ImageText(entry, text))
             return false;
@@ -244,15 +250,64 @@ TDfuEngine::TOutcome TFormDFU::btnDownloadClick()
     }
     // The choice cannot change while an update runs (a second press would only be refused);
     // the file name stays readable.
-    for (QWidget *w : std::initializer_list<QWidget *>{btnDownload, EditSelectFile, btnBrowse})
-        w->setEnabled(false);
-    EditBrowseFile->setReadOnly(true);
+    setBusyControls(true);
     const TDfuEngine::TOutcome outcome = FEngine.Download([this](TFirmwareImage &image) { return loadImage(image); });
-    for (QWidget *w : std::initializer_list<QWidget *>{btnDownload, EditSelectFile, btnBrowse})
-        w->setEnabled(true);
-    EditBrowseFile->setReadOnly(false);
+    setBusyControls(false);
     if (outcome != TDfuEngine::dfuSuccess)
         LabelProgress->clear();
+    return outcome;
+}
+
+void TFormDFU::setBusyControls(bool busy)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{btnDownload, btnRecover, EditSelectFile, btnBrowse})
+        w->setEnabled(!busy);
+    EditBrowseFile->setReadOnly(busy);
+}
+
+const char *const TFormDFU::kRecoverCaption = "Recover a reader in its bootloader";
+const char *const TFormDFU::kRecoverQuestion = "Which reader waits in its bootloader?";
+
+QList<uint8_t> TFormDFU::RecoverableTypes()
+{
+    // The readers whose images carry family bytes of their own; no image is made for the others.
+    return {9, 10, 1, 2, 3, 4};
+}
+
+TDfuEngine::TOutcome TFormDFU::btnRecoverClick()
+{
+    if (FEngine.Running())
+        return TDfuEngine::dfuBusy;
+    FList.ItemIndex = EditSelectFile->currentIndex();
+    const QList<uint8_t> types = RecoverableTypes();
+    QStringList items;
+    for (uint8_t type : types)
+        items << ModelName(type);
+    int index = int(types.indexOf(ReaderType));
+    if (!Prompts().Select(QString::fromLatin1(kRecoverQuestion),
+                          QStringLiteral("A reader in its bootloader cannot say what it is: the image must be made for it"),
+                          items, index)
+        || index < 0 || index >= types.size())
+        return TDfuEngine::dfuCancelled;
+    const uint8_t model = types.at(index);
+    if (FList.BrowseSelected() && !FileChosen()) {
+        Prompts().MessageDlg(QString::fromLatin1(kChooseFile), TMsgType::Warning, mbOK);
+        EditBrowseFile->setFocus();
+        return TDfuEngine::dfuFailed;
+    }
+    // The reader does not identify itself, so a connection that failed left the port open or
+    // closed: the bootloader needs only the port.
+    TCommLink *link = FEngine.Link();
+    if (link && !link->IsOpen() && !link->GetComPort().isEmpty())
+        link->OpenPort();
+    setBusyControls(true);
+    const int fallback = EmbeddedEntryOf(model);
+    const TDfuEngine::TOutcome outcome =
+        FEngine.Recover(model, [this, fallback](TFirmwareImage &image) { return loadImage(image, fallback); });
+    setBusyControls(false);
+    if (outcome != TDfuEngine::dfuSuccess)
+        LabelProgress->clear();
+    UpdateFile(false);
     return outcome;
 }
 

@@ -38,6 +38,12 @@ public:
     void UpdateFile(bool autoselect);
     // The whole update with the chosen image; also started by the main window's question.
     TDfuEngine::TOutcome btnDownloadClick();
+    // "Recover a reader in its bootloader": asks which reader it is (through Prompts(), as
+    // nothing else can tell), opens the port without identification if need be, and writes
+    // the chosen image (or, with none chosen, the one the tool carries for that reader).
+    TDfuEngine::TOutcome btnRecoverClick();
+    // The reader types a recovery offers, in the order of the question's list.
+    static QList<uint8_t> RecoverableTypes();
     // The version the tool carries for a reader type, 0 for none.
     int RecommendedFirmware(uint8_t readerType) const;
     // Shows or hides the file edit and the module links.
@@ -61,12 +67,15 @@ public:
     QProgressBar *ProgressBar1 = nullptr;
     QLabel *LabelProgress = nullptr;
     QPushButton *btnDownload = nullptr;
+    QPushButton *btnRecover = nullptr;
     QLabel *LabelUpdateRN4020 = nullptr;
     QLabel *LabelUpdateSM6300 = nullptr;
 
     static const QString BrowseFilter;
     // Update pressed with no image chosen and no file named.
     static const char *const kChooseFile;
+    static const char *const kRecoverCaption;    // "Recover a reader in its bootloader"
+    static const char *const kRecoverQuestion;
     // An image chosen, or a file (not a folder) named in the file field.
     bool FileChosen() const;
 
@@ -74,7 +83,8 @@ private:
     void fillCombo();
     void browse();
     void showProgress(int position, int maximum);
-    bool loadImage(TFirmwareImage &image);
+    bool loadImage(TFirmwareImage &image, int fallbackEntry = -1);
+    void setBusyControls(bool busy);
 
     TDfuList FList;
     TDfuEngine FEngine;

@@ -37,7 +37,7 @@ TReaderBoot::TReaderBoot(const TBootOptions &options, uint8_t readerType, QObjec
     connect(&FIdle, &QTimer::timeout, this, [this] {
         // An intact application is started again when the tool goes quiet; after an erase only
         // a complete new image is.
-        if (FActive && (!FErased || Complete()) && FQueue.isEmpty())
+        if (FActive && ((!FErased && !FNoApplication) || Complete()) && FQueue.isEmpty())
             leave(QByteArray());
     });
     FFallback.setSingleShot(true);
@@ -94,10 +94,18 @@ void TReaderBoot::Enter()
     FRequests = 0;
     FUnlocked = false;
     FErased = false;
+    FNoApplication = false;
     FRecords.clear();
     FQueue.clear();
     emit logLine(QStringLiteral("(bootloader started, 9600 baud)"));
     FIdle.start(FOptions.IdleMs);
+}
+
+void TReaderBoot::EnterStuck()
+{
+    Enter();
+    FNoApplication = true;
+    emit logLine(QStringLiteral("(no application: the bootloader waits for a new image)"));
 }
 
 bool TReaderBoot::mismatch() const
@@ -344,6 +352,14 @@ QMap<QString, std::function<bool(const QString &)>> BootValueOptions(TBootOption
              o.StartMs = n;
              return true;
          }},
+        {"boot-image-records", [&o](const QString &v) {
+             bool ok = false;
+             const int n = v.trimmed().toInt(&ok, 10);
+             if (!ok || n < 1 || n > 10000000)
+                 return false;
+             o.ImageRecords = n;
+             return true;
+         }},
         {"boot-idle", [&o](const QString &v) {
              bool ok = false;
              const int n = v.trimmed().toInt(&ok, 10);
@@ -357,7 +373,7 @@ QMap<QString, std::function<bool(const QString &)>> BootValueOptions(TBootOption
 
 QMap<QString, bool *> BootSwitches(TBootOptions &o)
 {
-    return {{"boot-no-fast", &o.NoFast}, {"boot-pacing", &o.Pacing}};
+    return {{"boot-no-fast", &o.NoFast}, {"boot-pacing", &o.Pacing}, {"boot-stuck", &o.Stuck}};
 }
 
 QString BootHelpText()
@@ -386,6 +402,10 @@ R"(Bootloader
   --boot-pacing=0|1        answer at the speed of the line (default 1)
   --boot-idle MS           quiet time before the application starts (default 500)
   --boot-start-ms MS       the new firmware hears nothing for MS after it started (default 0)
+  --boot-image-records N   an image is whole with N records only; fewer leave the reader in
+                           its bootloader (default: any number)
+  --boot-stuck             start in the bootloader at 9600 baud with no application, as after
+                           a power loss during an update: only a complete image ends it
 )");
 }
 

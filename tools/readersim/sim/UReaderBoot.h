@@ -37,6 +37,13 @@ struct TBootOptions {
     // Faults of an unsure line and a slow start.
     QSet<int> LostReply;       // carried out, but the reply never comes
     int StartMs = 0;           // the new firmware hears nothing for this long after it started
+
+    // The reader is powered up in its bootloader with no application to start: power was lost
+    // after an erase. Only a complete new image gets it out.
+    bool Stuck = false;
+    // A real bootloader knows from the image itself when it is whole; the test images carry no
+    // such mark, so the number of records that make a whole image can be given (0 = any).
+    int ImageRecords = 0;
 };
 
 class TReaderBoot : public QObject {
@@ -56,6 +63,8 @@ public:
     std::function<int()> TerminalBaud;
 
     void Enter();
+    // Powered up with the application gone (TBootOptions::Stuck).
+    void EnterStuck();
     bool Active() const { return FActive; }
     void receive(const QByteArray &bytes);
 
@@ -65,7 +74,10 @@ public:
     // SHA-256 over the records in order, each as one length byte followed by its bytes.
     QByteArray Digest() const;
     static QByteArray DigestOf(const QList<QByteArray> &records);
-    bool Complete() const { return FErased && !FRecords.isEmpty(); }
+    bool Complete() const
+    {
+        return FErased && !FRecords.isEmpty() && (FOptions.ImageRecords == 0 || FRecords.size() == FOptions.ImageRecords);
+    }
     bool Erased() const { return FErased; }
     // "N records, digest HEX".
     QString Report() const;
@@ -96,6 +108,7 @@ private:
     int FRequests = 0;
     bool FUnlocked = false;
     bool FErased = false;
+    bool FNoApplication = false;  // nothing to start until a complete image is in
     QList<QByteArray> FRecords;
     QElapsedTimer FClock;
     QTimer FIdle;

@@ -142,6 +142,8 @@ TReaderSim::TReaderSim(const TReaderSimOptions &options, QObject *parent)
     connect(FBoot, &TReaderBoot::transmit, this, &TReaderSim::transmit);
     connect(FBoot, &TReaderBoot::logLine, this, &TReaderSim::logLine);
     connect(FBoot, &TReaderBoot::finished, this, &TReaderSim::bootFinished);
+    if (FOptions.Boot.Stuck)
+        FBoot->EnterStuck();
     FModules = new TModuleSim(FOptions.Modules, this);
     connect(FModules, &TModuleSim::transmit, this, [this](const QByteArray &bytes) { send(bytes, FOptions.LatencyMs); });
     connect(FModules, &TModuleSim::logLine, this, &TReaderSim::logLine);
