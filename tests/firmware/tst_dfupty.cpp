@@ -207,10 +207,11 @@ private slots:
         if (!err.isEmpty())
             QVERIFY2(run.err.contains(err), qPrintable(run.err));
         if (exitCode == 0) {
-            // Not a terminal: plain progress lines, the message, then the new identity.
-            QVERIFY(run.out.contains(QLatin1String("Progress: 100% (40 of 40 records)")));
+            // Not a terminal: plain progress lines on stderr, the message, then the new identity.
+            QVERIFY(run.err.contains(QLatin1String("Progress: 100% (40 of 40 records)")));
+            QVERIFY(!run.out.contains(QLatin1String("Progress:")));
             QVERIFY(run.out.contains(QLatin1String("Download successfully completed")));
-            QVERIFY(run.err.isEmpty());
+            QVERIFY(!run.err.contains(QLatin1String("Error")));
         }
     }
 

@@ -175,7 +175,7 @@ private slots:
         p.start(ToolProgram("zentactl"), {"module", "ble", file, "--port", sim.device()});
         QString out;
         QVERIFY(waitFor([&] {
-            out += QString::fromLocal8Bit(p.readAllStandardOutput());
+            out += QString::fromLocal8Bit(p.readAllStandardError());
             return out.contains("Progress: 20%");
         }, 60000));
         p.terminate();

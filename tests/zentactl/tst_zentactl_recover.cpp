@@ -133,7 +133,7 @@ private slots:
         QVERIFY(tool.waitForStarted());
         QString out;
         QVERIFY2(waitFor([&] {
-                     out += QString::fromUtf8(tool.readAllStandardOutput());
+                     out += QString::fromUtf8(tool.readAllStandardError());
                      return out.contains(QLatin1String("Progress: 10%")) || tool.state() != QProcess::Running;
                  }, 60000),
                  qPrintable(out));
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(tool.waitForStarted());
         QString out;
         QVERIFY2(waitFor([&] {
-                     out += QString::fromUtf8(tool.readAllStandardOutput());
+                     out += QString::fromUtf8(tool.readAllStandardError());
                      return out.contains(QLatin1String("Progress: 10%")) || tool.state() != QProcess::Running;
                  }, 60000),
                  qPrintable(out));

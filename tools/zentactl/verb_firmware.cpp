@@ -25,7 +25,7 @@ namespace {
 // every tenth (a log or a pipe gets no carriage returns).
 class TProgressPrinter {
 public:
-    TProgressPrinter() : FTerminal(::isatty(STDOUT_FILENO) == 1) {}
+    TProgressPrinter() : FTerminal(::isatty(STDERR_FILENO) == 1) {}
     ~TProgressPrinter() { End(); }
 
     void Show(int position, int maximum)
@@ -36,7 +36,7 @@ public:
         if (FTerminal) {
             constexpr int kWidth = 40;
             const int filled = int(qint64(position) * kWidth / maximum);
-            Out() << "\r[" << QString(filled, QLatin1Char('#')) << QString(kWidth - filled, QLatin1Char('.')) << "] "
+            Note() << "\r[" << QString(filled, QLatin1Char('#')) << QString(kWidth - filled, QLatin1Char('.')) << "] "
                   << QString::number(percent).rightJustified(3) << "% " << position << "/" << maximum << Qt::flush;
             FOpen = true;
             return;
@@ -45,14 +45,14 @@ public:
         if (tenth == FLastTenth)
             return;
         FLastTenth = tenth;
-        Out() << "Progress: " << percent << "% (" << position << " of " << maximum << " records)" << Qt::endl;
+        Note() << "Progress: " << percent << "% (" << position << " of " << maximum << " records)" << Qt::endl;
     }
 
     // Ends the bar's line before anything else is printed.
     void End()
     {
         if (FOpen)
-            Out() << Qt::endl;
+            Note() << Qt::endl;
         FOpen = false;
     }
 
@@ -244,9 +244,9 @@ int RunFirmware(const QStringList &args)
     }
     const uint8_t type = recover ? model : ReaderType;
     if (recover)
-        Out() << "Recovering a " << ModelName(model) << " in its bootloader with " << QDir::toNativeSeparators(file) << Qt::endl;
+        Note() << "Recovering a " << ModelName(model) << " in its bootloader with " << QDir::toNativeSeparators(file) << Qt::endl;
     else
-        Out() << "Updating " << FirmwareInfoText(0) << " with " << QDir::toNativeSeparators(file) << Qt::endl;
+        Note() << "Updating " << FirmwareInfoText(0) << " with " << QDir::toNativeSeparators(file) << Qt::endl;
 
     TDfuEngine engine(&reader.Link);
     engine.UnlockConfig = [&reader](bool update, bool accept_noreply) { return reader.Session.UnlockConfig(update, accept_noreply); };

@@ -98,7 +98,7 @@ int RunModule(const QStringList &args)
         if (percent / 10 == lastTenth)
             return;
         lastTenth = percent / 10;
-        Out() << "Progress: " << percent << "%" << Qt::endl;
+        Note() << "Progress: " << percent << "%" << Qt::endl;
     };
     auto unlock = [&reader](bool update, bool accept_noreply) { return reader.Session.UnlockConfig(update, accept_noreply); };
 
@@ -107,7 +107,7 @@ int RunModule(const QStringList &args)
     QString said;  // the engine's own message, already printed
     if (ble) {
         const int version = RN4020FileVersion(file);
-        Out() << "Updating the Bluetooth module ("
+        Note() << "Updating the Bluetooth module ("
               << (BleModuleOk ? RN4020VersionText(BleVersion) : QStringLiteral("version unknown")) << ") with "
               << QDir::toNativeSeparators(file) << (version ? QStringLiteral(" (%1)").arg(RN4020VersionText(version)) : QString())
               << Qt::endl;
@@ -121,7 +121,7 @@ int RunModule(const QStringList &args)
         said = engine.LastMessage();
     } else {
         const TSM6300ImageInfo info = SM6300Inspect(image.Data);
-        Out() << "Updating the LEGIC module ("
+        Note() << "Updating the LEGIC module ("
               << (LegicModuleOk ? SM6300VersionText(LegicVersion) : QStringLiteral("version unknown")) << ") with "
               << QDir::toNativeSeparators(file)
               << (info.Valid && info.Version ? QStringLiteral(" (%1)").arg(SM6300VersionText(info.Version)) : QString())
