@@ -224,6 +224,19 @@ constexpr int kHelpWidth = 79;
 
 bool IsStdio(const QString &path) { return path == QLatin1String("-"); }
 
+bool InputDocument(QString &file)
+{
+    if (IsStdio(file)) {
+        file = StdinFile();
+        return !file.isEmpty();
+    }
+    if (!QFileInfo(file).isFile()) {
+        PrintError(QStringLiteral("Error: file \"%1\" not found").arg(QDir::toNativeSeparators(file)));
+        return false;
+    }
+    return true;
+}
+
 QString StdinFile()
 {
     static QString stored;

@@ -66,6 +66,9 @@ bool IsStdio(const QString &path);
 // largest document, so the reader of the file refuses a larger one); empty with the message
 // printed when it cannot be stored.
 QString StdinFile();
+// The document a verb reads: "-" becomes StdinFile(), any other name must be an existing file.
+// False, with the message printed, when there is nothing to read.
+bool InputDocument(QString &file);
 // A new path for an output that goes to standard output; CopyToStdout() sends it there.
 QString StdoutFile();
 bool CopyToStdout(const QString &path);

@@ -27,14 +27,8 @@ int RunDecrypt(const QStringList &args)
     if (files.size() != 1)
         return UsageError(parser, QStringLiteral("decrypt"), QStringLiteral("name exactly one document"));
     QString file = files.first();
-    if (IsStdio(file)) {
-        file = StdinFile();
-        if (file.isEmpty())
-            return ExitFailed;
-    } else if (!QFileInfo(file).isFile()) {
-        PrintError(QStringLiteral("Error: file \"%1\" not found").arg(QDir::toNativeSeparators(file)));
+    if (!InputDocument(file))
         return ExitFailed;
-    }
     QStringList lines;
     QString error;
     if (!ReadDocumentLines(file, lines, error)) {

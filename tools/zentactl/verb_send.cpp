@@ -63,14 +63,8 @@ int RunSend(const QStringList &args)
     if (files.size() != 1)
         return UsageError(QStringLiteral("send"), QStringLiteral("name exactly one document"));
     QString file = files.first();
-    if (IsStdio(file)) {
-        file = StdinFile();
-        if (file.isEmpty())
-            return ExitFailed;
-    } else if (!QFileInfo(file).isFile()) {
-        Err() << "Error: file \"" << QDir::toNativeSeparators(file) << "\" not found" << Qt::endl;
+    if (!InputDocument(file))
         return ExitFailed;
-    }
 
     TSendPrompts prompts(GivenPassword(parser), PasswordGiven(parser),
                          parser.isSet(QStringLiteral("remove-password")));

@@ -33,14 +33,8 @@ int RunShow(const QStringList &args)
     if (files.size() != 1)
         return UsageError(parser, QStringLiteral("show"), QStringLiteral("name exactly one document"));
     QString file = files.first();
-    if (IsStdio(file)) {
-        file = StdinFile();
-        if (file.isEmpty())
-            return ExitFailed;
-    } else if (!QFileInfo(file).isFile()) {
-        Err() << "Error: file \"" << QDir::toNativeSeparators(file) << "\" not found" << Qt::endl;
+    if (!InputDocument(file))
         return ExitFailed;
-    }
     TConsolePrompts prompts;
     TPromptsScope scope(&prompts);
     TConfigSide side;
